@@ -1,0 +1,45 @@
+# Set-up, build and test entry points. `make test` and `make run` work on a
+# fresh Debian machine: missing packages are installed first.
+
+BUILD    ?= build
+SANITIZE ?= OFF
+WERROR   ?= OFF
+TYPE     ?= RelWithDebInfo
+JOBS     ?= $(shell nproc)
+
+PACKAGES := cmake ninja-build g++ clang libgtest-dev libgmock-dev \
+            libbenchmark-dev libxml2-dev bison flex pkg-config \
+            libclang-rt-14-dev
+
+SERVER := $(BUILD)/server/zelk-server
+
+.PHONY: all deps configure build test run bench format clean
+
+all: build
+
+deps:
+	@./tools/install-deps.sh $(PACKAGES)
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE) \
+	  -DZELK_SANITIZE=$(SANITIZE) -DZELK_WERROR=$(WERROR) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+
+run: build
+	@if [ -x $(SERVER) ]; then exec $(SERVER); \
+	 else echo "the server is not built yet" >&2; exit 1; fi
+
+bench: build
+	@set -e; for b in $(BUILD)/benchmarks/*; do \
+	  [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+
+format:
+	@git ls-files '*.h' '*.cpp' | xargs -r clang-format -i
+
+clean:
+	@rm -rf $(BUILD)
