@@ -1,0 +1,75 @@
+#include "foundation/connectable.h"
+#include "foundation/settings_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+namespace {
+
+// A stage that reacts to the system key only, recognised by identity.
+class SystemReceiver : public pipeline::Connectable {
+  public:
+    void setProperty(const char* key, void* value) override {
+        if (key == settings::SYSTEM) {
+            received = value;
+        }
+    }
+    void* received = nullptr;
+};
+
+TEST(SettingsKeys, RecognisedByIdentityNotText) {
+    SystemReceiver receiver;
+    int system = 0;
+    char sameText[sizeof settings::SYSTEM];
+    std::memcpy(sameText, settings::SYSTEM, sizeof sameText);
+    receiver.setProperty(sameText, &system);
+    EXPECT_EQ(receiver.received, nullptr);
+    receiver.setProperty(settings::SYSTEM, &system);
+    EXPECT_EQ(receiver.received, &system);
+}
+
+TEST(SettingsKeys, TablesHoldEachTextOnceInOrder) {
+    // The tables are initialised in the library's own translation unit, so
+    // equal addresses here show that every unit sees the same key.
+    const char* const search[] = {settings::SYSTEM,     settings::PASSEDLISTFACTORY,
+                                  settings::PASSEDLIST, settings::PWLISTFACTORY,
+                                  settings::PWLIST,     settings::EXPRESSION_INFO,
+                                  settings::TRACESTORE, settings::STOP,
+                                  settings::SILENT,     settings::REUSE,
+                                  settings::EXPRESSION, settings::MINCOST,
+                                  settings::JOB,        settings::INFCOST,
+                                  settings::SUPCOST,    settings::PRUNING,
+                                  settings::REMAINING,  settings::SORT,
+                                  settings::REDUCE,     settings::PASSEDSIZE,
+                                  settings::RANDOMISE,  settings::PRIORITYFUNCTION};
+    const char* const texts[] = {
+        "SYSTEM",          "PASSEDLISTFACTORY", "PASSEDLIST", "PWLISTFACTORY", "PWLIST",
+        "EXPRESSION_INFO", "TRACESTORE",        "STOP",       "SILENT",        "REUSE",
+        "EXPRESSION",      "MINCOST",           "JOB",        "INFCOST",       "SUPCOST",
+        "PRUNING",         "REMAINING",         "SORT",       "REDUCE",        "PASSEDSIZE",
+        "RANDOMISE",       "PRIORITYFUNCTION"};
+    static_assert(std::size(search) == settings::searchKeyCount);
+    std::set<std::string> seen;
+    for (int i = 0; i < settings::searchKeyCount; ++i) {
+        EXPECT_EQ(settings::searchKeys[i], search[i]) << i;
+        EXPECT_EQ(std::string(search[i]), std::string("old-kestrion:") + texts[i]);
+        seen.insert(search[i]);
+    }
+    const char* const base[] = {settings::EXACT_RELATION, settings::FLAG, settings::SIZE};
+    const char* const baseTexts[] = {"base:EXACT_RELATION", "base:FLAG", "base:SIZE"};
+    for (int i = 0; i < settings::baseKeyCount; ++i) {
+        EXPECT_EQ(settings::baseKeys[i], base[i]) << i;
+        EXPECT_STREQ(base[i], baseTexts[i]);
+        seen.insert(base[i]);
+    }
+    EXPECT_EQ(seen.size(), 25u);
+}
+
+// Keys are usable in constant expressions, hence in static initialisers.
+constexpr const char* staticKey = settings::PWLIST;
+static_assert(staticKey[0] == 'o');
+
+} // namespace
