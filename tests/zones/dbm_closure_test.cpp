@@ -9,17 +9,11 @@
 namespace {
 
 using oracle::at;
+using oracle::le;
+using oracle::lt;
 using oracle::Matrix;
 
 constexpr int64_t LIMIT = 5;
-
-RawBound le(int32_t c) {
-    return makeRawBound(c, false);
-}
-
-RawBound lt(int32_t c) {
-    return makeRawBound(c, true);
-}
 
 // Entry [i][j] of m tightened to b, then closed by the reference closure.
 bool constrainByReference(Matrix& m, uint32_t dim, const ClockConstraint& c) {

@@ -11,13 +11,11 @@
 namespace {
 
 using oracle::at;
+using oracle::le;
+using oracle::lt;
 using oracle::Matrix;
 
 constexpr uint32_t CANARY = 0xa5a5a5a5u;
-
-RawBound le(int32_t c) {
-    return makeRawBound(c, false);
-}
 
 // Hands out exactly sized heap blocks filled with a canary and remembers their sizes.
 struct RecordingAllocator {

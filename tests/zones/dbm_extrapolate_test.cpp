@@ -9,17 +9,11 @@
 namespace {
 
 using oracle::at;
+using oracle::le;
+using oracle::lt;
 using oracle::Matrix;
 
 constexpr int64_t LIMIT = 5;
-
-RawBound le(int32_t c) {
-    return makeRawBound(c, false);
-}
-
-RawBound lt(int32_t c) {
-    return makeRawBound(c, true);
-}
 
 using Constants = std::vector<int32_t>;
 using Extrapolation = std::function<bool(Matrix&, uint32_t)>;

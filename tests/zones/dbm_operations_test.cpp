@@ -11,18 +11,12 @@
 namespace {
 
 using oracle::at;
+using oracle::le;
+using oracle::lt;
 using oracle::Grid;
 using oracle::Matrix;
 
 constexpr int64_t LIMIT = 5;
-
-RawBound le(int32_t c) {
-    return makeRawBound(c, false);
-}
-
-RawBound lt(int32_t c) {
-    return makeRawBound(c, true);
-}
 
 constexpr uint32_t MAX_DIM = 4;
 

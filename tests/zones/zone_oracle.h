@@ -14,6 +14,15 @@
 
 namespace oracle {
 
+// Raw bounds "<= c" and "< c".
+inline RawBound le(int32_t c) {
+    return makeRawBound(c, false);
+}
+
+inline RawBound lt(int32_t c) {
+    return makeRawBound(c, true);
+}
+
 using Matrix = std::vector<RawBound>;
 
 struct Bound {
