@@ -21,7 +21,7 @@ std::ostream& operator<<(std::ostream& out, const ErrorEntry& entry);
 // Errors and warnings of one load or query check, in the order found. Each
 // entry carries the position and path current when it was added.
 class ErrorCollector {
-public:
+  public:
     ErrorCollector() = default;
 
     void setPath(XPath* path);
@@ -39,7 +39,7 @@ public:
     bool hasWarnings() const { return !warnings.empty(); }
     void clear();
 
-private:
+  private:
     void add(std::vector<ErrorEntry>& list, const char* message);
 
     std::vector<ErrorEntry> errors;

@@ -61,6 +61,23 @@ enum ExprKind : int {
     EXPR_CALL = 527,
 };
 
+// Number of operands of a kind; -1 for lists and calls, whose count is their
+// value; 0 for the query quantifiers and the unassigned codes.
+constexpr int exprKindOperandCount(int kind) {
+    if ((kind >= EXPR_ADD && kind <= EXPR_MAXIMUM) || (kind >= EXPR_LESS && kind <= EXPR_GREATER) ||
+        (kind >= EXPR_ASSIGN && kind <= EXPR_SHR_ASSIGN) || kind == EXPR_LEADS_TO ||
+        kind == EXPR_INDEX || kind == EXPR_COMMA)
+        return 2;
+    if (kind == EXPR_RATE || kind == EXPR_LNOT || (kind >= EXPR_POST_INC && kind <= EXPR_NEGATE) ||
+        kind == EXPR_MEMBER || kind == EXPR_SYNC)
+        return 1;
+    if (kind == EXPR_IF)
+        return 3;
+    if (kind == EXPR_LIST || kind == EXPR_CALL)
+        return -1;
+    return 0;
+}
+
 } // namespace ZELK
 
 #endif

@@ -7,7 +7,7 @@ namespace ZELK {
 
 // The XML path of the place in the model that is being read or checked.
 class XPath {
-public:
+  public:
     virtual ~XPath() = default;
     virtual std::string pathText() = 0;
 };
