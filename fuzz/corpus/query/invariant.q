@@ -1,0 +1,1 @@
+A[] x <= 5 && i < 3 && not deadlock

@@ -1,0 +1,1 @@
+p1.idle --> p2.busy
