@@ -151,6 +151,8 @@ ZELK::ParserBuilder& currentBuilder() { return *ZELK::parseContext().builder; }
 %type <number> TypePrefix Type Range ArrayDecl VarInit FieldInitList
 %type <number> FieldDeclList FieldDecl FieldDeclIdList TypeIdList
 %type <number> OptionalParameterList ParameterList
+%type <number> OldProcParams OldProcParamList OldProcParam OldProcConstParam
+%type <number> OldConstDeclIdList
 
 %start Tivane
 
@@ -163,7 +165,14 @@ Tivane
     | T_NEW_DECLARATION Declaration
     | T_NEW_LOCAL_DECL ProcLocalDeclList
     | T_NEW_INST Inst
+    | T_OLD OldModelText                { CALL(@2, finishModel()); }
+    | T_OLD_DECLARATION OldDeclaration
+    | T_OLD_LOCAL_DECL OldVarDeclList
     | T_OLD_INST Inst
+    | T_OLD_PARAMETERS OldProcParamList { ZELK::parseContext().parameterCount = $2; }
+    | T_OLD_INVARIANT OldInvariant
+    | T_OLD_GUARD OldGuardList          { CALL(@2, markGuard()); }
+    | T_OLD_ASSIGN ExprList             { CALL(@2, markUpdate()); }
     | T_NEW_SYSTEM System
     | T_NEW_SYSTEM error                { REPORT("'system' expected", @$); }
     | T_NEW_PARAMETERS ParameterList    { ZELK::parseContext().parameterCount = $2; }
@@ -581,6 +590,251 @@ Assign
     : %empty
     | T_ASSIGN ExprList ';'             { CALL(@2, markUpdate()); }
     | T_ASSIGN error ';'                { REPORT("assignment expression expected", @$); }
+    ;
+
+/* The old syntax: integer constants and variables, templates with grouped
+   parameters, comma-separated invariants and guards, and edge lists that
+   recover from more faults. */
+
+OldModelText
+    : OldDeclaration Inst System
+    ;
+
+OldDeclaration
+    : %empty
+    | OldDeclaration OldVarDecl
+    | OldDeclaration OldProcDecl
+    ;
+
+OldVarDecl
+    : VariableDecl
+    | T_OLDCONST                        {
+          CALL(@1, pushNamedType(ZELK::TYPE_PREFIX_CONST, "int", 0));
+      }
+      OldConstDeclIdList ';'            { CALL(span(@1, @3), endVariableDeclaration()); }
+    | T_OLDCONST error ';'
+    ;
+
+OldConstDeclIdList
+    : OldConstDeclId                    { $$ = 1; }
+    | OldConstDeclIdList ',' OldConstDeclId { $$ = $1 + 1; }
+    ;
+
+/* A constant is followed directly by its initialiser, without "=". */
+OldConstDeclId
+    : T_ID ArrayDecl Initializer        { CALL(span(@1, @3), declareVariable($1, $2, true)); }
+    ;
+
+OldVarDeclList
+    : %empty
+    | OldVarDeclList OldVarDecl
+    ;
+
+OldProcDecl
+    : T_PROCESS Id OldProcParams '{'    { CALL(span(@1, @4), beginTemplate($2, $3)); }
+      OldProcBody '}'                   { CALL(fromEnd(@4, @6), endTemplate()); }
+    | T_PROCESS Id OldProcParams error '{' {
+          REPORT("'{' expected", span(@1, @5));
+          CALL(span(@1, @5), beginTemplate($2, $3));
+      }
+      OldProcBody '}'                   { CALL(fromEnd(@5, @7), endTemplate()); }
+    | T_PROCESS Id error '{'            {
+          REPORT("'(' or '{' expected", span(@1, @4));
+          CALL(span(@1, @4), beginTemplate($2, 0));
+      }
+      OldProcBody '}'                   { CALL(fromEnd(@4, @6), endTemplate()); }
+    | T_PROCESS error '{'               {
+          REPORT("process identifiers expected", span(@1, @3));
+          CALL(span(@1, @3), beginTemplate("_", 0));
+      }
+      OldProcBody '}'                   { CALL(fromEnd(@3, @5), endTemplate()); }
+    | T_PROCESS Id '{'                  { CALL(span(@1, @3), beginTemplate($2, 0)); }
+      OldProcBody '}'                   { CALL(fromEnd(@3, @5), endTemplate()); }
+    ;
+
+OldProcBody
+    : OldVarDeclList OldStates LocFlags Init OldTransitions
+    ;
+
+/* Parameters come in groups separated by ";"; the names of a group share
+   its type, whose entry is popped once at the end of the group. */
+OldProcParams
+    : '(' ')'                           { $$ = 0; }
+    | '(' OldProcParamList ')'          { $$ = $2; }
+    | '(' error ')'                     {
+          REPORT("parameters expected", @$);
+          $$ = 0;
+      }
+    ;
+
+OldProcParamList
+    : OldProcParam                      {
+          $$ = $1;
+          CALL(@1, endParameterDeclaration());
+      }
+    | OldProcConstParam                 {
+          $$ = $1;
+          CALL(@1, endParameterDeclaration());
+      }
+    | OldProcParamList ';' OldProcParam {
+          $$ = $1 + $3;
+          CALL(span(@1, @3), endParameterDeclaration());
+      }
+    | OldProcParamList ';' OldProcConstParam {
+          $$ = $1 + $3;
+          CALL(span(@1, @3), endParameterDeclaration());
+      }
+    | OldProcParamList ';'              {
+          /* No error token here: without a syntax error in this parse the
+             message goes to the list's own span. */
+          REPORT("one more parameter declaration expected", @$);
+          $$ = $1;
+      }
+    ;
+
+/* A typed parameter is passed by reference unless it has a dimension. */
+OldProcParam
+    : Type T_ID ArrayDecl               {
+          CALL(span(@1, @3), declareParameter($2, $3 == 0, $3));
+          $$ = 1;
+      }
+    | OldProcParam ',' T_ID ArrayDecl   {
+          CALL(span(@1, @4), declareParameter($3, $4 == 0, $4));
+          $$ = $1 + 1;
+      }
+    ;
+
+OldProcConstParam
+    : T_OLDCONST T_ID ArrayDecl         {
+          CALL(@1, pushNamedType(ZELK::TYPE_PREFIX_CONST, "int", 0));
+          CALL(span(@2, @3), declareParameter($2, false, $3));
+          $$ = 1;
+      }
+    | OldProcConstParam ',' T_ID ArrayDecl {
+          CALL(span(@1, @4), declareParameter($3, false, $4));
+          $$ = $1 + 1;
+      }
+    ;
+
+OldStates
+    : T_STATE OldStateDeclList ';'
+    | error ';'
+    ;
+
+OldStateDeclList
+    : OldStateDecl
+    | OldStateDeclList ',' OldStateDecl
+    | OldStateDeclList ',' error        { REPORT("location declaration expected", @$); }
+    ;
+
+OldStateDecl
+    : T_ID                              { CALL(@1, addLocation($1, false)); }
+    | T_ID '{' OldInvariant '}'         { CALL(span(@1, @4), addLocation($1, true)); }
+    ;
+
+/* The parts of an invariant are joined by "&&". */
+OldInvariant
+    : Expression
+    | Expression error ','              { REPORT("invariant expression expected", @$); }
+    | error                             {
+          REPORT("invariant expression expected", @$);
+          CALL(@1, pushTrue());
+      }
+    | OldInvariant ',' Expression       { CALL(span(@1, @3), applyBinary(ZELK::EXPR_LAND)); }
+    ;
+
+OldTransitions
+    : %empty
+    | T_TRANS OldTransitionList ';'
+    | T_TRANS OldTransitionList error ';' { REPORT("';' expected", @$); }
+    | T_TRANS OldTransitionList error   { REPORT("';' expected", @$); }
+    | T_TRANS error ';'                 { REPORT("edge declaration expected", @$); }
+    | T_TRANS error                     { REPORT("edge declaration expected", @$); }
+    | error                             { REPORT("'trans' expected", @$); }
+    ;
+
+OldTransitionList
+    : OldTransition
+    | OldTransitionList ',' OldTransitionOpt
+    | OldTransitionList ',' error       { REPORT("alternative edge expected", @$); }
+    ;
+
+/* Faulty edges are still built where source and target are known. */
+OldTransition
+    : T_ID T_ARROW T_ID '{' OldGuard Sync Assign '}' {
+          setLastEdgeSource($1);
+          CALL(span(@1, @8), addEdge($1, $3));
+      }
+    | T_ID T_ARROW T_ID '{' OldGuard Sync Assign error '}' {
+          REPORT("'}' expected", @$);
+          setLastEdgeSource($1);
+          CALL(span(@1, @9), addEdge($1, $3));
+      }
+    | T_ID T_ARROW T_ID '{' OldGuard Sync Assign error {
+          REPORT("'}' expected", @$);
+          setLastEdgeSource($1);
+          CALL(span(@1, @8), addEdge($1, $3));
+      }
+    | T_ID T_ARROW T_ID error '{' OldGuard Sync Assign '}' {
+          REPORT("'{' expected", @$);
+          setLastEdgeSource($1);
+          CALL(span(@1, @9), addEdge($1, $3));
+      }
+    | T_ID error T_ARROW T_ID '{' OldGuard Sync Assign '}' {
+          REPORT("'->' expected", @$);
+          setLastEdgeSource($1);
+          CALL(span(@1, @9), addEdge($1, $4));
+      }
+    ;
+
+/* An edge after the first may leave out its source: it is the source of
+   the last edge written in full. */
+OldTransitionOpt
+    : T_ARROW T_ID '{' OldGuard Sync Assign '}' {
+          CALL(span(@1, @7), addEdge(lastEdgeSource(), $2));
+      }
+    | T_ARROW T_ID '{' OldGuard Sync Assign error {
+          REPORT("'}' expected", @$);
+          CALL(span(@1, @7), addEdge(lastEdgeSource(), $2));
+      }
+    | T_ARROW T_ID '{' OldGuard Sync Assign error '}' {
+          REPORT("'}' expected", @$);
+          CALL(span(@1, @8), addEdge(lastEdgeSource(), $2));
+      }
+    | T_ARROW T_ID error '{' OldGuard Sync Assign '}' {
+          REPORT("'{' expected", @$);
+          CALL(span(@1, @8), addEdge(lastEdgeSource(), $2));
+      }
+    | T_ARROW error T_ID '{' OldGuard Sync Assign '}' {
+          REPORT("state identifier expected", @$);
+          CALL(span(@1, @8), addEdge(lastEdgeSource(), $3));
+      }
+    | T_ARROW error '{' OldGuard Sync Assign '}' {
+          REPORT("state identifier expected", @$);
+          CALL(span(@1, @7), addEdge(lastEdgeSource(), "_"));
+      }
+    | OldTransition
+    ;
+
+/* The parts of a guard are joined by "&&". */
+OldGuard
+    : %empty
+    | T_GUARD OldGuardList ';'          { CALL(@2, markGuard()); }
+    | T_GUARD OldGuardList error ';'    {
+          REPORT("';' expected", @$);
+          CALL(span(@2, @3), markGuard());
+      }
+    | T_GUARD OldGuardList error        {
+          REPORT("';' expected", @$);
+          CALL(span(@2, @3), markGuard());
+      }
+    | T_GUARD error                     { REPORT("guard expression expected", @$); }
+    ;
+
+OldGuardList
+    : Expression
+    | OldGuardList ',' Expression       { CALL(span(@1, @3), applyBinary(ZELK::EXPR_LAND)); }
+    | OldGuardList ',' error            { REPORT("one more guard expression expected", @$); }
     ;
 
 /* Instantiations and the system part. */

@@ -1,5 +1,7 @@
 // Call sequences of the expression builder: the trees, types and messages they
 // produce and the stack they leave.
+#include "builder_test_support.h"
+
 #include "modellang/error_collector.h"
 #include "modellang/exceptions.h"
 #include "modellang/expr_kind.h"
@@ -16,31 +18,9 @@
 namespace ZELK {
 namespace {
 
-// Prefix text of a tree with the kind codes spelled out, so that the node
-// kinds (not only the printed form) are checked.
-std::string tree(const ExprNode& e) {
-    if (e.isEmpty()) {
-        return "<empty>";
-    }
-    switch (e.getKind()) {
-    case EXPR_CONST:
-        return std::to_string(e.getValue());
-    case EXPR_IDENT:
-        return e.getSymbol().isNull() ? "<null>" : e.getSymbol().getName();
-    case EXPR_DEADLOCK:
-        return "deadlock";
-    default:
-        break;
-    }
-    std::string text = "(" + std::to_string(e.getKind());
-    if (e.getKind() == EXPR_MEMBER || e.getKind() == EXPR_SYNC) {
-        text += ":" + std::to_string(e.getValue());
-    }
-    for (int i = 0; i < e.getSubCount(); ++i) {
-        text += " " + tree(e.subExpression(i));
-    }
-    return text + ")";
-}
+using test::errorMessages;
+using test::runAsGrammar;
+using test::tree;
 
 std::string baseName(const TypeRef& t) {
     static const char* const names[] = {"unknown",  "void",    "clock",     "int",      "bool",
@@ -104,20 +84,10 @@ class ExpressionBuilderTest : public ::testing::Test {
 
     // Runs one call as the grammar does: a TypeException becomes an error.
     void guarded(const std::function<void(ExpressionBuilder&)>& call) {
-        try {
-            call(builder);
-        } catch (const TypeException& e) {
-            errors.addError("%s", e.what());
-        }
+        runAsGrammar(builder, errors, call);
     }
 
-    std::vector<std::string> messages() const {
-        std::vector<std::string> out;
-        for (const ErrorEntry& e : errors.errorList()) {
-            out.push_back(e.message);
-        }
-        return out;
-    }
+    std::vector<std::string> messages() const { return errorMessages(errors); }
 
     TypeRef typeOf(const char* name) {
         SymbolRef s;
@@ -141,8 +111,6 @@ struct Case {
     const char* base;                  // base of its type
     std::vector<std::string> messages; // errors, raised ones included
 };
-
-#define CALL(expr) [](ExpressionBuilder& b) { b.expr; }
 
 TEST_F(ExpressionBuilderTest, CallSequencesLeaveOneExpression) {
     const std::vector<Case> cases = {

@@ -14,6 +14,7 @@
 namespace {
 
 using grammar_test::Calls;
+using grammar_test::expectParsed;
 using grammar_test::Parsed;
 using grammar_test::parseModel;
 using grammar_test::parseQueries;
@@ -61,10 +62,7 @@ TEST(GrammarExpressions, GoldenCallSequences) {
         {"not a", {"pushIdentifier(a)", "applyUnary(30)"}},
     };
     for (const Case& c : cases) {
-        Parsed parsed = parseModel(c.text, PART_EXPRESSION);
-        EXPECT_EQ(parsed.result, 0) << c.text;
-        EXPECT_EQ(parsed.calls, c.calls) << c.text;
-        EXPECT_TRUE(parsed.errors.empty()) << c.text;
+        expectParsed(parseModel(c.text, PART_EXPRESSION), c.text, c.calls, {});
     }
 }
 
@@ -228,10 +226,7 @@ TEST(GrammarExpressions, ErrorProductionsKeepTheStackUsable) {
          {"syntax error, unexpected ';' @ 1.2-1.3", "expression expected @ 1.2-1.3"}},
     };
     for (const Case& c : cases) {
-        Parsed parsed = parseModel(c.text, PART_EXPRESSION);
-        EXPECT_EQ(parsed.result, 0) << c.text;
-        EXPECT_EQ(parsed.calls, c.calls) << c.text;
-        EXPECT_EQ(parsed.errors, c.errors) << c.text;
+        expectParsed(parseModel(c.text, PART_EXPRESSION), c.text, c.calls, c.errors);
     }
 }
 

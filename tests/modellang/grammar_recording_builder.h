@@ -3,9 +3,13 @@
 
 #include "modellang/error_collector.h"
 #include "modellang/exceptions.h"
+#include "modellang/grammar/parse_context.h"
 #include "modellang/grammar/parser.h"
+#include "modellang/grammar/scanner.h"
 #include "modellang/parser_builder.h"
 #include "modellang/source_position.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <set>
@@ -239,6 +243,71 @@ inline Parsed parseQueries(const std::string& text) {
 }
 
 using Calls = std::vector<std::string>;
+
+// Checks one parse of a table of cases: accepted, with these calls and these
+// messages.
+inline void expectParsed(const Parsed& parsed, const std::string& text, const Calls& calls,
+                         const std::vector<std::string>& errors) {
+    EXPECT_EQ(parsed.result, 0) << text;
+    EXPECT_EQ(parsed.calls, calls) << text;
+    EXPECT_EQ(parsed.errors, errors) << text;
+}
+
+// One token the scanner handed out: its code, the name of a name token or the
+// decimal of a number token, and its span.
+struct ScannedToken {
+    int code;
+    std::string text;
+    ZELK::SourcePosition position;
+    bool operator==(const ScannedToken&) const = default;
+};
+
+// The tokens of a text up to and including the end (code 0), and the
+// scanner's messages.
+struct Scanned {
+    std::vector<ScannedToken> tokens;
+    std::vector<std::string> errors;
+};
+
+// The codes of the tokens whose semantic value is kept.
+struct ValueCodes {
+    int identifier;
+    int typeName;
+    int number;
+};
+
+// Scans a text on its own, in the given syntax mask, with the builder
+// answering type names; at most `limit` tokens are read.
+inline Scanned scanText(const std::string& text, int mask, RecordingBuilder& builder,
+                        const ValueCodes& codes, int limit = 10000) {
+    ZELK::ErrorCollector collector;
+    ZELK::ParseContext& context = ZELK::parseContext();
+    context.builder = &builder;
+    context.collector = &collector;
+    ZELK::setSyntaxMask(mask);
+    ZELK::setPendingStartToken(0);
+    ZELK::resetScannerPosition();
+    ZELK::ScannerBuffer buffer = ZELK::scanString(text.c_str());
+    Scanned scanned;
+    for (int n = 0; n < limit; ++n) {
+        ZELK::SemanticValue value{};
+        ZELK::SourcePosition position;
+        const int code = ZELK::readToken(value, position);
+        ScannedToken token{code, "", position};
+        if (code == codes.identifier || code == codes.typeName)
+            token.text = value.name;
+        if (code == codes.number)
+            token.text = std::to_string(value.number);
+        scanned.tokens.push_back(token);
+        if (code == 0)
+            break;
+    }
+    ZELK::deleteBuffer(buffer);
+    context.builder = nullptr;
+    context.collector = nullptr;
+    scanned.errors = errorTexts(collector);
+    return scanned;
+}
 
 } // namespace grammar_test
 

@@ -12,6 +12,7 @@
 namespace {
 
 using grammar_test::Calls;
+using grammar_test::expectParsed;
 using grammar_test::Parsed;
 using grammar_test::parseModel;
 using grammar_test::RecordingBuilder;
@@ -162,10 +163,7 @@ TEST(GrammarStatements, SyntaxErrorsAndRecovery) {
          {"syntax error, unexpected ')' @ 2.16-2.17", "';' expected @ 2.16-2.17"}},
     };
     for (const Case& c : cases) {
-        Parsed parsed = body(c.text);
-        EXPECT_EQ(parsed.result, 0) << c.text;
-        EXPECT_EQ(parsed.calls, c.calls) << c.text;
-        EXPECT_EQ(parsed.errors, c.errors) << c.text;
+        expectParsed(body(c.text), c.text, c.calls, c.errors);
     }
 }
 

@@ -13,6 +13,7 @@
 namespace {
 
 using grammar_test::Calls;
+using grammar_test::expectParsed;
 using grammar_test::Parsed;
 using grammar_test::parseModel;
 using grammar_test::RecordingBuilder;
@@ -29,10 +30,7 @@ struct Case {
 
 void expectCases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
-        Parsed parsed = parseModel(c.text, c.part);
-        EXPECT_EQ(parsed.result, 0) << c.text;
-        EXPECT_EQ(parsed.calls, c.calls) << c.text;
-        EXPECT_EQ(parsed.errors, c.errors) << c.text;
+        expectParsed(parseModel(c.text, c.part), c.text, c.calls, c.errors);
     }
 }
 

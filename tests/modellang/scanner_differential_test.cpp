@@ -3,10 +3,6 @@
 
 #include "grammar_recording_builder.h"
 
-#include "modellang/error_collector.h"
-#include "modellang/grammar/parse_context.h"
-#include "modellang/grammar/scanner.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -32,17 +28,8 @@ constexpr int NAT = 340;
 constexpr int CONST_CODE = 310;
 constexpr int OLDCONST = 311;
 
-struct Lexeme {
-    int code;
-    std::string value;
-    SourcePosition position;
-    bool operator==(const Lexeme&) const = default;
-};
-
-struct Result {
-    std::vector<Lexeme> tokens;
-    std::vector<std::string> errors;
-};
+using Lexeme = grammar_test::ScannedToken;
+using Result = grammar_test::Scanned;
 
 // The reference tokenizer.
 class ReferenceTokenizer {
@@ -298,39 +285,13 @@ class ReferenceTokenizer {
 };
 
 Result scanWithLibrary(const std::string& text, int mask, grammar_test::RecordingBuilder& builder) {
-    ZELK::ErrorCollector collector;
-    ZELK::ParseContext& context = ZELK::parseContext();
-    context.builder = &builder;
-    context.collector = &collector;
-    ZELK::setSyntaxMask(mask);
-    ZELK::setPendingStartToken(0);
-    ZELK::resetScannerPosition();
-    ZELK::ScannerBuffer buffer = ZELK::scanString(text.c_str());
-    Result result;
-    while (true) {
-        ZELK::SemanticValue value{};
-        SourcePosition position;
-        int code = ZELK::readToken(value, position);
-        Lexeme lexeme{code, "", position};
-        if (code == ID || code == TYPENAME)
-            lexeme.value = value.name;
-        if (code == NAT)
-            lexeme.value = std::to_string(value.number);
-        result.tokens.push_back(lexeme);
-        if (code == 0)
-            break;
-    }
-    ZELK::deleteBuffer(buffer);
-    context.builder = nullptr;
-    context.collector = nullptr;
-    result.errors = grammar_test::errorTexts(collector);
-    return result;
+    return grammar_test::scanText(text, mask, builder, {ID, TYPENAME, NAT});
 }
 
 std::string describe(const std::vector<Lexeme>& tokens) {
     std::string out;
     for (const Lexeme& t : tokens)
-        out += std::to_string(t.code) + ":" + t.value + "@" +
+        out += std::to_string(t.code) + ":" + t.text + "@" +
                grammar_test::positionText(t.position) + " ";
     return out;
 }

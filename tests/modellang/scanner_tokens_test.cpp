@@ -104,46 +104,13 @@ constexpr int NEW = 10;
 constexpr int OLD = 9;
 constexpr int QUERY = 4;
 
-struct Token {
-    int code;
-    std::string text; // name of ID and TYPENAME, decimal of NAT
-    SourcePosition position;
-};
-
-struct Scan {
-    std::vector<Token> tokens; // up to and including END
-    std::vector<std::string> errors;
-};
+using Token = grammar_test::ScannedToken;
+using Scan = grammar_test::Scanned;
 
 Scan scanAll(const std::string& text, int mask, grammar_test::RecordingBuilder* builder = nullptr) {
     grammar_test::RecordingBuilder defaultBuilder;
-    ZELK::ErrorCollector collector;
-    ZELK::ParseContext& context = ZELK::parseContext();
-    context.builder = builder != nullptr ? builder : &defaultBuilder;
-    context.collector = &collector;
-    ZELK::setSyntaxMask(mask);
-    ZELK::setPendingStartToken(0);
-    ZELK::resetScannerPosition();
-    ZELK::ScannerBuffer buffer = ZELK::scanString(text.c_str());
-    Scan scan;
-    for (int guard = 0; guard < 10000; ++guard) {
-        ZELK::SemanticValue value{};
-        SourcePosition position;
-        int code = ZELK::readToken(value, position);
-        Token token{code, "", position};
-        if (code == ID || code == TYPENAME)
-            token.text = value.name;
-        if (code == NAT)
-            token.text = std::to_string(value.number);
-        scan.tokens.push_back(token);
-        if (code == END)
-            break;
-    }
-    ZELK::deleteBuffer(buffer);
-    context.builder = nullptr;
-    context.collector = nullptr;
-    scan.errors = grammar_test::errorTexts(collector);
-    return scan;
+    return grammar_test::scanText(text, mask, builder != nullptr ? *builder : defaultBuilder,
+                                  {ID, TYPENAME, NAT});
 }
 
 std::vector<int> codes(const Scan& scan) {
