@@ -5,26 +5,34 @@
 namespace ZELK {
 
 ContextVisitor::ContextVisitor(ErrorCollector* errors)
-    : currentTemplate(-1), path(), errors(errors) {}
+    : currentTemplate(-1), path(), errors(errors), templateElement(ELEMENT_NONE) {}
 
 ContextVisitor::~ContextVisitor() = default;
 
 bool ContextVisitor::enterTemplate(TemplateRecord& templ) {
     currentTemplate = templ.number;
+    templateElement = templ.element;
     return true;
 }
 
 void ContextVisitor::leaveTemplate(TemplateRecord&) {
     currentTemplate = -1;
+    templateElement = ELEMENT_NONE;
 }
 
-std::string ContextVisitor::templatePath() const {
-    return "/nta/template[" + std::to_string(currentTemplate + 1) + "]";
+// Records read from an XML document know their element; the others (a
+// model read as text) are numbered by their records.
+std::string ContextVisitor::templatePart(const std::string& child) const {
+    if (templateElement == ELEMENT_IN_DECLARATION)
+        return "/nta/declaration";
+    const int element = templateElement > 0 ? templateElement : currentTemplate + 1;
+    return "/nta/template[" + std::to_string(element) + "]" + child;
 }
 
 std::string ContextVisitor::edgeLabelPath(const EdgeRecord& edge, const char* kind) const {
-    return templatePath() + "/transition[" + std::to_string(edge.number + 1) + "]/label[@kind=\"" +
-           kind + "\"]";
+    const int element = edge.element > 0 ? edge.element : edge.number + 1;
+    return templatePart("/transition[" + std::to_string(element) + "]/label[@kind=\"" + kind +
+                        "\"]");
 }
 
 void ContextVisitor::setNoContext() {
@@ -32,17 +40,16 @@ void ContextVisitor::setNoContext() {
 }
 
 void ContextVisitor::setDeclarationContext() {
-    path =
-        currentTemplate == -1 ? std::string("/nta/declaration") : templatePath() + "/declaration";
+    path = currentTemplate == -1 ? std::string("/nta/declaration") : templatePart("/declaration");
 }
 
 void ContextVisitor::setParameterContext() {
-    path = templatePath() + "/parameter";
+    path = templatePart("/parameter");
 }
 
 void ContextVisitor::setInvariantContext(const LocationRecord& location) {
-    path = templatePath() + "/location[" + std::to_string(location.number + 1) +
-           "]/label[@kind=\"invariant\"]";
+    path = templatePart("/location[" + std::to_string(location.number + 1) +
+                        "]/label[@kind=\"invariant\"]");
 }
 
 void ContextVisitor::setGuardContext(const EdgeRecord& edge) {

@@ -44,8 +44,13 @@ class ContextVisitor : public SystemVisitor, private XPath {
 
   private:
     void report(const ExprNode& expr, const std::string& message, bool warning);
-    std::string templatePath() const;
+    // The path of an element inside the current template; a template
+    // written as text has no elements of its own, and its parts then carry
+    // the path of the declaration that holds the text.
+    std::string templatePart(const std::string& child) const;
     std::string edgeLabelPath(const EdgeRecord& edge, const char* kind) const;
+
+    int templateElement; // the entered template's element; 0 outside templates
 };
 
 } // namespace ZELK

@@ -12,6 +12,14 @@
 
 namespace ZELK {
 
+// Where a template or an edge came from in an XML model document: a positive
+// value is the 1-based position of its element among the same-named sibling
+// elements, which can differ from the record's number because empty elements
+// are skipped and templates may also be written as text.
+inline constexpr int ELEMENT_NONE = 0; // not read from an XML document
+// A template written as text in the document's global "declaration".
+inline constexpr int ELEMENT_IN_DECLARATION = -1;
+
 struct LocationRecord {
     SymbolRef symbol;   // type BASE_LOCATION (urgent or committed bits), user data this record
     ExprNode invariant; // empty when none
@@ -20,6 +28,7 @@ struct LocationRecord {
 
 struct EdgeRecord {
     int number = 0;
+    int element = ELEMENT_NONE; // its "transition" element
     LocationRecord* src = nullptr;
     LocationRecord* dst = nullptr;
     ExprNode guard;
@@ -32,7 +41,8 @@ struct EdgeRecord {
 struct TemplateRecord : declarations_t {
     SymbolRef symbol; // in the global scope, template type, user data this record
     int number = 0;
-    SymbolRef init; // the initial location; null until set
+    int element = ELEMENT_NONE; // its "template" element, or ELEMENT_IN_DECLARATION
+    SymbolRef init;             // the initial location; null until set
     ScopeFrame parameters;
     std::list<LocationRecord> locations;
     std::list<EdgeRecord> edges;

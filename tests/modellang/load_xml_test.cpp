@@ -194,6 +194,8 @@ TEST_P(LoadXmlCases, EntriesPathsAndAnswer) {
 }
 
 const std::string DECLS = std::string(GLOBALS) + "\n";
+const std::string QDECLS = DECLS + "process Q() { int[5,3] e; state s { x > 5 }; init s; "
+                                   "trans s -> s { guard x != 1; sync i!; assign b++; }; }";
 
 INSTANTIATE_TEST_SUITE_P(
     Models, LoadXmlCases,
@@ -426,6 +428,56 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Duplicate \"guard\" label", "/nta/template[1]/transition[1]/label[2]", "",
                    "i == 0"}},
                  {}},
+        // Empty "transition" and "template" elements are skipped, yet they
+        // count among their siblings: the paths name the elements that hold
+        // the faulty text, not the records' numbers.
+        LoadCase{"AfterAnEmptyTransition",
+                 "<nta><declaration>clock x;</declaration><template><name>P</name>"
+                 "<location id='a'/><init ref='a'/><transition/><transition><source ref='a'/>"
+                 "<target ref='a'/><label kind='guard'>x != 1</label></transition></template>"
+                 "<system>system P;</system></nta>",
+                 false,
+                 {{"Invalid guard", "/nta/template[1]/transition[2]/label[@kind=\"guard\"]",
+                   "1.1-1.7", "x != 1"}},
+                 {}},
+        LoadCase{
+            "AfterAnEmptyTemplate",
+            nta(GLOBALS,
+                "<template/>" + templ("P",
+                                      location("a", "x &gt; 5") + "<init ref=\"a\"/><transition/>" +
+                                          transition({"x != 1", "i!", "b++"}),
+                                      "", "int[5,3] e;"),
+                "", "system P;"),
+            false,
+            {{"Invalid integer range", "/nta/template[2]/declaration", "1.5-1.6", "int[5,3] e;"},
+             {"Invalid integer range", "/nta/template[2]/declaration", "1.7-1.8", "int[5,3] e;"},
+             {"Invalid invariant expression",
+              "/nta/template[2]/location[1]/label[@kind=\"invariant\"]", "1.1-1.6", "x > 5"},
+             {"Invalid guard", "/nta/template[2]/transition[2]/label[@kind=\"guard\"]", "1.1-1.7",
+              "x != 1"},
+             {"Channel expected", "/nta/template[2]/transition[2]/label[@kind=\"synchronisation\"]",
+              "1.1-1.2", "i!"},
+             {"Argument must be an integer value",
+              "/nta/template[2]/transition[2]/label[@kind=\"assignment\"]", "1.1-1.4", "b++"}},
+            {}},
+        // A template written as text in the global declarations has no
+        // element: its faults carry the declaration's path, and the template
+        // element after it keeps its own number.
+        LoadCase{
+            "TextualTemplateInTheDeclarations",
+            nta(DECLS + "process Q() { int[5,3] e; state s { x &gt; 5 }; init s; "
+                        "trans s -> s { guard x != 1; sync i!; assign b++; }; }",
+                templ("P", location("a") + "<init ref=\"a\"/>" + transition({"x != 2", "", ""})),
+                "", "system Q, P;"),
+            false,
+            {{"Invalid integer range", DECLARATION, "4.19-4.20", QDECLS},
+             {"Invalid integer range", DECLARATION, "4.21-4.22", QDECLS},
+             {"Invalid invariant expression", DECLARATION, "4.37-4.42", QDECLS},
+             {"Invalid guard", DECLARATION, "4.75-4.81", QDECLS},
+             {"Channel expected", DECLARATION, "4.88-4.89", QDECLS},
+             {"Argument must be an integer value", DECLARATION, "4.99-4.102", QDECLS},
+             {"Invalid guard", GUARD, "1.1-1.7", "x != 2"}},
+            {}},
         // A textual template inside an XML template's declarations: the
         // builder refuses to nest it; the load reports that and goes on.
         LoadCase{"NestedTextualTemplate",
