@@ -17,3 +17,29 @@ function(zelk_add_bench name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY
                                            ${CMAKE_BINARY_DIR}/benchmarks)
 endfunction()
+
+# One test executable per *_test.cpp file of the calling folder, each linked
+# to the library lib; nothing when lib is not built.
+function(zelk_tests_of lib)
+  if(NOT TARGET ${lib})
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(source IN LISTS sources)
+    get_filename_component(name ${source} NAME_WE)
+    zelk_add_test(${lib}_${name} SOURCES ${source} LIBS ${lib} GTest::gmock)
+  endforeach()
+endfunction()
+
+# One benchmark executable per *_bench.cpp file of the calling folder; run by
+# hand with make bench.
+function(zelk_benches_of lib)
+  if(NOT TARGET ${lib})
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
+  foreach(source IN LISTS sources)
+    get_filename_component(name ${source} NAME_WE)
+    zelk_add_bench(${lib}_${name} SOURCES ${source} LIBS ${lib})
+  endforeach()
+endfunction()
