@@ -34,7 +34,8 @@ uint32_t indexBitsOf(uint32_t header) {
 }
 
 // Calls visit(bound, i, j) for the stored constraints of a minimal form in stored order until
-// visit answers false; answers whether every call answered true.
+// visit answers false; answers whether every call answered true. A position outside the matrix
+// (only in a damaged zone) ends the walk with false before visit sees it.
 template <class Visit>
 bool forEachStored(const EncodedDBM* encoded, Visit visit) {
     const uint32_t header = encoded[0];
@@ -49,8 +50,7 @@ bool forEachStored(const EncodedDBM* encoded, Visit visit) {
             uint32_t i = 0;
             uint32_t j = 0;
             storedPair(positions, indexBits, k, i, j);
-            assert(i < dim && j < dim);
-            if (!visit(storedBound(bounds, int16, k), i, j)) {
+            if (i >= dim || j >= dim || !visit(storedBound(bounds, int16, k), i, j)) {
                 return false;
             }
         }
@@ -61,7 +61,8 @@ bool forEachStored(const EncodedDBM* encoded, Visit visit) {
     for (uint32_t w = 0; w < words && k < count; ++w) {
         for (uint32_t rest = positions[w]; rest != 0 && k < count; rest &= rest - 1, ++k) {
             const uint32_t index = 32 * w + static_cast<uint32_t>(std::countr_zero(rest));
-            if (!visit(storedBound(bounds, int16, k), index / dim, index % dim)) {
+            if (index / dim >= dim ||
+                !visit(storedBound(bounds, int16, k), index / dim, index % dim)) {
                 return false;
             }
         }

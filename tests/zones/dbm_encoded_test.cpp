@@ -501,4 +501,24 @@ TEST(DbmEncoded, UnionReadsInvalidFormsAsFullCopies) {
     EXPECT_EQ(united, (Matrix{1, 1, 1, 7, 1, 5, 7, 5, 1}));
 }
 
+// A stored position outside the matrix (a pair index of dim or more, a bit beyond dim * dim) is
+// never followed: nothing is read or written out of bounds and the stored zone matches nothing.
+TEST(DbmEncoded, PositionsOutsideTheMatrixAreNotFollowed) {
+    const uint32_t dim = 3;
+    Matrix zone = oracle::universe(dim);
+    at(zone, dim, 1, 0) = le(2);
+    ASSERT_TRUE(dbmComputeClosure(zone.data(), dim));
+    const uint32_t count1 = 1u << 22;
+    const uint32_t pairs[3] = {dim | (3u << 17) | count1, static_cast<uint32_t>(le(2)), 5u};
+    const uint32_t matrix[3] = {dim | (2u << 17) | count1, static_cast<uint32_t>(le(2)), 1u << 9};
+    for (const uint32_t* encoded : {pairs, matrix}) {
+        Matrix out(static_cast<size_t>(dim) * dim);
+        EXPECT_EQ(dbmReadEncoded(out.data(), encoded), dim);
+        EXPECT_FALSE(dbmEqualsEncoded(zone.data(), dim, encoded));
+        EXPECT_EQ(dbmRelationToEncoded(zone.data(), dim, encoded, nullptr), 0);
+        Matrix scratch(static_cast<size_t>(dim) * dim);
+        dbmRelationToEncoded(zone.data(), dim, encoded, scratch.data());
+    }
+}
+
 } // namespace
