@@ -90,7 +90,9 @@ CddRef cddExtractDbm(CddRef cdd, RawBound* dbm, int dim) {
     StackTopGuard guard;
     uint32_t d = static_cast<uint32_t>(dim);
     dbmInitUniverse(dbm, d);
-    if (cddIsTerminal(cdd)) {
+    // True has the universe as its first zone and loses it like any other
+    // diagram; only false has nothing to take away.
+    if (cdd == cddFalse) {
         return cdd;
     }
     std::vector<PathStep> path;

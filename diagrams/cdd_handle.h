@@ -7,7 +7,8 @@ namespace cdd {
 
 // Owns one counted reference to a diagram, so that the diagram survives the
 // garbage collections of later operations. Must not outlive
-// cddShutdownPackage.
+// cddShutdownPackage, except that one dropped before the package is started
+// again touches nothing; handles of cddTrue and cddFalse work at any time.
 class CddHandle {
   public:
     // r must not be cddNull.

@@ -68,10 +68,20 @@ void bringBack(CddNode* node) {
     }
 }
 
+// The terminal's count never moves, and without a started package there are
+// no nodes to count: handles may be made before a model's package starts and
+// dropped after it is shut down.
+bool isCounted(CddRef r) {
+    return package.initialised && !cddIsTerminal(r);
+}
+
 } // namespace
 
 void cddReference(CddRef r) {
     assert(r != cddNull);
+    if (!isCounted(r)) {
+        return;
+    }
     CddNode* node = nodeAt(r);
     if (isDead(node)) {
         cddReviveNode(r);
@@ -80,6 +90,9 @@ void cddReference(CddRef r) {
 }
 
 int cddReleaseNode(CddRef r) {
+    if (!isCounted(r)) {
+        return 0;
+    }
     WorkStack& stack = package.stack;
     uint32_t start = stack.top();
     stack.push(CddPair{r & ~1u, 0});

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "cdd_test_support.h"
 
 using namespace cddtest;
@@ -85,6 +87,42 @@ TEST_F(CddHandleTest, TerminalHandlesNeverChangeItsCount) {
         copy = f;
     }
     EXPECT_EQ(countOf(nodeAt(cddTrue)), 1023u);
+}
+
+// Handles of the constant diagrams are made before a model's package is
+// started (a detector's running result starts as false) and may be dropped
+// after it is shut down.
+TEST_F(CddHandleTest, TerminalHandlesOutsideAnActivePackage) {
+    auto useTerminals = [] {
+        CddHandle f(cddFalse);
+        CddHandle t(cddTrue);
+        CddHandle copy = f;
+        copy = t;
+        f = copy;
+    };
+    useTerminals(); // possibly before the process ever started the package
+    startPackage(2);
+    cddShutdownPackage();
+    useTerminals();
+    startPackage(2);
+    EXPECT_EQ(countOf(nodeAt(cddTrue)), 1023u);
+}
+
+// A handle whose owner is destroyed after the model is deactivated, before
+// the next model starts the package, must not touch the freed nodes.
+TEST_F(CddHandleTest, HandleDroppedAfterShutdownTouchesNothing) {
+    startPackage(3);
+    auto stale = std::make_unique<CddHandle>(box(3, 4, 1).data(), 3);
+    cddShutdownPackage();
+    auto copied = std::make_unique<CddHandle>(*stale);
+    *copied = CddHandle(cddTrue);
+    stale.reset();
+    copied.reset();
+    startPackage(3);
+    CddHandle fresh(box(3, 2, 0).data(), 3);
+    PackageCensus c = census({fresh.ref()});
+    EXPECT_TRUE(c.problems.empty()) << describe(c);
+    EXPECT_EQ(c.dead, 0u);
 }
 
 } // namespace

@@ -254,6 +254,8 @@ TEST_F(CddKernelTest, SweepIsLazyAndReported) {
 }
 
 TEST_F(CddKernelTest, ShutdownFreesEveryBlock) {
+    cddShutdownPackage(); // nothing started yet: does nothing
+    EXPECT_FALSE(cddIsInitialised());
     startPackage(3);
     std::vector<CddHandle> held;
     for (int c = 0; c < 5000; ++c) {

@@ -71,11 +71,33 @@ TEST_F(CddOperationsTest, ExtractingAZoneDiagramGivesTheZoneBack) {
             EXPECT_EQ(out, z) << "dim " << dim << " trial " << trial;
             EXPECT_EQ(rest.ref(), cddFalse);
         }
+        // From true: the universe zone, and true without it.
         Zone out(static_cast<size_t>(dim * dim));
-        EXPECT_EQ(cddExtractDbm(cddTrue, out.data(), dim), cddTrue);
-        EXPECT_EQ(out, universe(dim));
+        {
+            CddHandle fromTrue(cddExtractDbm(cddTrue, out.data(), dim));
+            EXPECT_EQ(out, universe(dim));
+            EXPECT_EQ(fromTrue.ref(), cddNegate(cddMakeFromDbm(universe(dim).data(), dim)));
+            EXPECT_EQ(cddExtractDbm(cddFalse, out.data(), dim), cddFalse);
+        }
         cddShutdownPackage();
     }
+}
+
+// Without any clock but the reference clock every zone is true: extraction
+// must still end, or enumerating a zone of such a model never stops.
+TEST_F(CddOperationsTest, ExtractionOverTheReferenceClockAloneEnds) {
+    startPackage(1);
+    RawBound zone[1] = {le(0)};
+    CddHandle rest(cddTrue);
+    int zones = 0;
+    while (rest.ref() != cddFalse && zones < 3) {
+        rest = CddHandle(cddExtractDbm(rest.ref(), zone, 1));
+        rest = CddHandle(cddRemoveInfeasiblePaths(rest.ref()));
+        EXPECT_EQ(zone[0], le(0));
+        ++zones;
+    }
+    EXPECT_EQ(zones, 1);
+    EXPECT_EQ(rest.ref(), cddFalse);
 }
 
 TEST_F(CddOperationsTest, DisjointZonesNeedInfeasiblePathRemoval) {
