@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
 #include <new>
 
 DataAllocator::DataAllocator()
@@ -22,7 +23,8 @@ uint32_t* DataAllocator::allocateFromNewPool(uint32_t n) {
     if (n > poolWords) {
         throw std::bad_alloc();
     }
-    Pool* pool = new Pool;
+    // Held until linked in, so that a failing table growth below does not lose it.
+    std::unique_ptr<Pool> pool(new Pool);
     // The rest of the exhausted pool becomes a free block of its size; a rest
     // too small to hold a link is left unused.
     const uint32_t rest = static_cast<uint32_t>(end - top);
@@ -30,10 +32,10 @@ uint32_t* DataAllocator::allocateFromNewPool(uint32_t n) {
         push(top, rest);
     }
     pool->previous = pools;
-    pools = pool;
-    top = pool->words + n;
-    end = pool->words + poolWords;
-    return pool->words;
+    pools = pool.release();
+    top = pools->words + n;
+    end = pools->words + poolWords;
+    return pools->words;
 }
 
 void DataAllocator::growFreeLists(uint32_t n) {

@@ -12,11 +12,14 @@ IntrusiveHashTable::~IntrusiveHashTable() {
 
 void IntrusiveHashTable::initBuckets(int k) {
     assert(k >= 1 && k <= 31);
+    // The new array is taken before the old one is freed, so that a failed
+    // allocation leaves the table as it was.
+    HashEntry** fresh = new HashEntry*[uint32_t{1} << k];
     delete[] buckets;
+    buckets = fresh;
     shift = 32 - k;
     bucketCount = uint32_t{1} << k;
     growLimit = uint64_t{2} << k;
-    buckets = new HashEntry*[bucketCount];
     clearBuckets();
 }
 
@@ -70,12 +73,15 @@ HashEntry* IntrusiveHashTable::takeBucket(uint32_t i) {
 // stay together end up in reverse order.
 void IntrusiveHashTable::grow() {
     assert(shift > 0);
+    // The new array is taken first, so that a failed allocation leaves the
+    // table as it was.
+    HashEntry** grown = new HashEntry*[2 * bucketCount];
     const uint32_t oldCount = bucketCount;
     HashEntry** old = buckets;
     --shift;
     growLimit *= 2;
     bucketCount *= 2;
-    buckets = new HashEntry*[bucketCount];
+    buckets = grown;
     for (uint32_t i = 0; i < oldCount; ++i) {
         buckets[2 * i] = nullptr;
         buckets[2 * i + 1] = nullptr;

@@ -3,11 +3,90 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <new>
 #include <random>
 #include <set>
+
+// The heap of this test program counts its live pool-sized blocks and can be
+// told to fail the next array allocation, so that the allocator's behaviour
+// under heap exhaustion can be observed.
+namespace {
+
+constexpr std::size_t poolSizedBytes = 0x1000000;
+constexpr std::size_t headerBytes = 16;
+long livePoolSizedBlocks = 0;
+bool failNextArrayNew = false;
+
+void* allocateCounted(std::size_t size) {
+    void* raw = std::malloc(size + headerBytes);
+    if (raw == nullptr) {
+        return nullptr;
+    }
+    *static_cast<std::size_t*>(raw) = size;
+    if (size >= poolSizedBytes) {
+        ++livePoolSizedBlocks;
+    }
+    return static_cast<char*>(raw) + headerBytes;
+}
+
+void releaseCounted(void* p) {
+    if (p == nullptr) {
+        return;
+    }
+    void* raw = static_cast<char*>(p) - headerBytes;
+    if (*static_cast<std::size_t*>(raw) >= poolSizedBytes) {
+        --livePoolSizedBlocks;
+    }
+    std::free(raw);
+}
+
+void* allocateOrThrow(std::size_t size) {
+    void* p = allocateCounted(size);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    return allocateOrThrow(size);
+}
+void* operator new[](std::size_t size) {
+    if (failNextArrayNew) {
+        failNextArrayNew = false;
+        throw std::bad_alloc();
+    }
+    return allocateOrThrow(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return allocateCounted(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return allocateCounted(size);
+}
+void operator delete(void* p) noexcept {
+    releaseCounted(p);
+}
+void operator delete[](void* p) noexcept {
+    releaseCounted(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    releaseCounted(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    releaseCounted(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    releaseCounted(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    releaseCounted(p);
+}
 
 namespace {
 
@@ -171,6 +250,31 @@ TEST(DataAllocator, RequestLargerThanAPoolIsRefused) {
     uint32_t* whole = allocator.allocate(poolWords);
     ASSERT_NE(whole, nullptr);
     whole[poolWords - 1] = 5;
+}
+
+// The rest of a full pool needs a larger free-list table; when the heap cannot
+// give that table, the new pool must not be lost and the allocator must stay usable.
+TEST(DataAllocator, HeapExhaustionWhileChangingPoolsLosesNothing) {
+    const long poolsBefore = livePoolSizedBlocks;
+    {
+        DataAllocator allocator;
+        EXPECT_EQ(livePoolSizedBlocks, poolsBefore + 1);
+        uint32_t* first = allocator.allocate(poolWords - 1000);
+        ASSERT_NE(first, nullptr);
+        failNextArrayNew = true;
+        EXPECT_THROW(allocator.allocate(2000), std::bad_alloc);
+        failNextArrayNew = false;
+        EXPECT_EQ(livePoolSizedBlocks, poolsBefore + 1);
+        EXPECT_EQ(allocator.poolCount(), 1u);
+        EXPECT_EQ(allocator.wordsLeftInPool(), 1000u);
+
+        uint32_t* second = allocator.allocate(2000);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(allocator.poolCount(), 2u);
+        EXPECT_EQ(allocator.freeListHead(1000), first + (poolWords - 1000));
+        EXPECT_EQ(livePoolSizedBlocks, poolsBefore + 2);
+    }
+    EXPECT_EQ(livePoolSizedBlocks, poolsBefore);
 }
 
 TEST(DataAllocator, ResetStartsOver) {

@@ -3,10 +3,42 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <random>
 #include <set>
 #include <vector>
+
+// The array heap of this test program can be told to fail its next
+// allocation, so that the table's behaviour under heap exhaustion can be observed.
+namespace {
+bool failNextArrayNew = false;
+} // namespace
+
+void* operator new[](std::size_t size) {
+    if (failNextArrayNew) {
+        failNextArrayNew = false;
+        throw std::bad_alloc();
+    }
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -136,6 +168,48 @@ TEST(IntrusiveHashTable, DefaultTableGrowsAtEntry8193) {
     EXPECT_EQ(table.getGrowLimit(), 16384u);
     EXPECT_EQ(table.getShift(), 19);
     EXPECT_EQ(table.getCount(), 8193u);
+}
+
+// A growth that the heap cannot serve leaves the table as it was, with the
+// new entry in it, and a later insertion grows it.
+TEST(IntrusiveHashTable, FailedGrowthLeavesTableConsistent) {
+    std::vector<Entry> entries(8194);
+    IntrusiveHashTable table;
+    Model model;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].hash = static_cast<uint32_t>(i * 2654435761u);
+        if (i == 8192) {
+            failNextArrayNew = true;
+            EXPECT_THROW(table.insert(&entries[i]), std::bad_alloc);
+            failNextArrayNew = false;
+            EXPECT_EQ(table.getBucketCount(), 4096u);
+            EXPECT_EQ(table.getGrowLimit(), 8192u);
+            EXPECT_EQ(table.getShift(), 20);
+        } else {
+            table.insert(&entries[i]);
+        }
+        model.emplace(entries[i].hash, &entries[i]);
+    }
+    EXPECT_EQ(table.getBucketCount(), 8192u);
+    EXPECT_EQ(table.getShift(), 19);
+    expectPlacement(table, model);
+}
+
+// Re-initialising with buckets the heap cannot give keeps the old buckets.
+TEST(IntrusiveHashTable, FailedReinitialisationKeepsTheBuckets) {
+    std::vector<Entry> entries(10);
+    IntrusiveHashTable table(2);
+    Model model;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].hash = static_cast<uint32_t>(i * 2654435761u);
+        table.insert(&entries[i]);
+        model.emplace(entries[i].hash, &entries[i]);
+    }
+    failNextArrayNew = true;
+    EXPECT_THROW(table.initBuckets(5), std::bad_alloc);
+    failNextArrayNew = false;
+    EXPECT_EQ(table.getBucketCount(), 8u);
+    expectPlacement(table, model);
 }
 
 TEST(IntrusiveHashTable, GrowReversesEntriesThatStayTogether) {
