@@ -288,11 +288,12 @@ void ExprNode::collectDesignated(SymbolSet& symbols) const {
                kind == EXPR_PRE_DEC) {
         (*this)[0].collectDesignated(symbols);
     } else if (kind == EXPR_MEMBER) {
+        // The operand's storage holds the member, also when the field is
+        // unknown (position -1).
+        (*this)[0].collectDesignated(symbols);
         SymbolRef field = fieldSymbol();
-        if (!field.isNull()) {
-            (*this)[0].collectDesignated(symbols);
+        if (!field.isNull())
             symbols.insert(field);
-        }
     } else if (kind == EXPR_IF) {
         (*this)[1].collectDesignated(symbols);
         (*this)[2].collectDesignated(symbols);

@@ -135,7 +135,9 @@ TEST_F(ExprFixture, DesignatesAnyOf) {
     EXPECT_TRUE(member(rec(), 0).designatesAnyOf({r}));
     EXPECT_TRUE(member(rec(), 0).designatesAnyOf({f}));
     EXPECT_FALSE(member(rec(), 0).designatesAnyOf({h}));
-    EXPECT_FALSE(member(rec(), -1).designatesAnyOf({r}));
+    // An unknown member (field -1) still denotes storage of its operand.
+    EXPECT_TRUE(member(rec(), -1).designatesAnyOf({r}));
+    EXPECT_FALSE(member(rec(), -1).designatesAnyOf({f}));
     EXPECT_TRUE(ifx(id(z), id(x), id(y)).designatesAnyOf({y}));
     EXPECT_FALSE(ifx(id(z), id(x), id(y)).designatesAnyOf({z}));
     EXPECT_FALSE(bin(EXPR_INDEX, id(a), id(i)).designatesAnyOf({i}));
@@ -171,6 +173,11 @@ TEST_F(ExprFixture, CollectChanges) {
     changes.clear();
     bin(EXPR_ASSIGN, member(rec(), 1), num(1)).collectChanges(changes);
     EXPECT_EQ(changes, (SymbolSet{r, h}));
+
+    changes.clear();
+    bin(EXPR_ASSIGN, member(rec(), -1), num(1)).collectChanges(changes);
+    EXPECT_EQ(changes, (SymbolSet{r}));
+    EXPECT_TRUE(bin(EXPR_ASSIGN, member(rec(), -1), num(1)).changesAnyOf({r}));
 
     changes.clear();
     call(g, {ifx(id(i), id(x), id(y))}).collectChanges(changes);
