@@ -11,9 +11,9 @@
 namespace {
 
 using oracle::at;
+using oracle::Grid;
 using oracle::le;
 using oracle::lt;
-using oracle::Grid;
 using oracle::Matrix;
 
 constexpr int64_t LIMIT = 5;
