@@ -512,24 +512,25 @@ std::string XMLReader::endpointRule(ElementTag tag, const char* missingMessage) 
 
 // --- Reporting and parsing --------------------------------------------------
 
-void XMLReader::reportError(const char* format, ...) {
+void XMLReader::reportErrorV(const char* format, va_list args) {
     char text[256];
-    va_list args;
-    va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
     collector->setPosition(NO_POSITION);
     collector->addError("%s", text);
 }
 
-void XMLReader::fail(const char* format, ...) {
-    char text[256];
+void XMLReader::reportError(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    reportErrorV(format, args);
     va_end(args);
-    collector->setPosition(NO_POSITION);
-    collector->addError("%s", text);
+}
+
+void XMLReader::fail(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    reportErrorV(format, args);
+    va_end(args);
     throw ReadFailure{};
 }
 

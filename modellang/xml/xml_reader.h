@@ -6,6 +6,7 @@
 #include "modellang/xml/element_tag.h"
 #include "modellang/xml/path.h"
 
+#include <cstdarg>
 #include <map>
 #include <memory>
 #include <optional>
@@ -108,6 +109,7 @@ class XMLReader {
 
     // Reporting: the reader's own entries carry no position.
     void reportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void reportErrorV(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
     [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void parse(const char* text, int part);
     ParserBuilder& ownCall();
