@@ -213,6 +213,11 @@ struct ReadCase {
     std::vector<std::string> structure; // checked when not empty
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class XmlReaderCases : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(XmlReaderCases, EntriesAndStructure) {
