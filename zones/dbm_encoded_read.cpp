@@ -8,6 +8,7 @@
 #include <bit>
 #include <cassert>
 #include <cstddef>
+#include <optional>
 
 using namespace encoded;
 
@@ -161,6 +162,24 @@ bool isOneClockMatch(const RawBound* dbm, uint32_t dim) {
     return dim == 1 && dbm[0] == BOUND_LE_ZERO;
 }
 
+// The equality answers that need no minimal graph of the matrix: a one-clock
+// header, another dimension, or a stored full copy. None for a minimal form.
+std::optional<bool> equalsWithoutGraph(const RawBound* dbm, uint32_t dim,
+                                       const EncodedDBM* encoded) {
+    const uint32_t header = encoded[0];
+    if (header == 1) {
+        return isOneClockMatch(dbm, dim);
+    }
+    if (dimOf(header) != dim) {
+        return false;
+    }
+    refuseInvalidLayout(header, COMPARE_MESSAGE);
+    if (!isMinimal(header)) {
+        return equalsFullCopy(dbm, encoded);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 uint32_t dbmReadEncoded(RawBound* out, const EncodedDBM* encoded) {
@@ -182,16 +201,8 @@ uint32_t dbmReadEncoded(RawBound* out, const EncodedDBM* encoded) {
 }
 
 bool dbmEqualsEncoded(const RawBound* dbm, uint32_t dim, const EncodedDBM* encoded) {
-    const uint32_t header = encoded[0];
-    if (header == 1) {
-        return isOneClockMatch(dbm, dim);
-    }
-    if (dimOf(header) != dim) {
-        return false;
-    }
-    refuseInvalidLayout(header, COMPARE_MESSAGE);
-    if (!isMinimal(header)) {
-        return equalsFullCopy(dbm, encoded);
+    if (std::optional<bool> answer = equalsWithoutGraph(dbm, dim, encoded)) {
+        return *answer;
     }
     if (isUniverseForm(encoded)) {
         return dbmIsUniverse(dbm, dim);
@@ -208,16 +219,8 @@ bool dbmEqualsEncodedMinimal(const RawBound* dbm, uint32_t dim, uint32_t* bits, 
     if (dim > 1) {
         *count = dbmDropImpliedLowerBounds(dbm, dim, bits, *count);
     }
-    const uint32_t header = encoded[0];
-    if (header == 1) {
-        return isOneClockMatch(dbm, dim);
-    }
-    if (dimOf(header) != dim) {
-        return false;
-    }
-    refuseInvalidLayout(header, COMPARE_MESSAGE);
-    if (!isMinimal(header)) {
-        return equalsFullCopy(dbm, encoded);
+    if (std::optional<bool> answer = equalsWithoutGraph(dbm, dim, encoded)) {
+        return *answer;
     }
     return equalsMinimalForm(dbm, dim, bits, *count, encoded);
 }
