@@ -29,24 +29,20 @@ Entry** newBucketArray(uint32_t count) {
     return new Entry*[count]();
 }
 
-// Doubles the array: every entry of old bucket i moves to bucket i or i + N
-// (N the old bucket count) by bit N of its hash; mask becomes 2N - 1.
-template <class Entry>
-void doubleBucketArray(Entry**& buckets, uint32_t& mask) {
+namespace detail {
+
+// Moves every entry of old bucket i to bucket i or i + N (N the old bucket
+// count) by bit N of its hash; push(entry, slot) links it at the slot's head.
+template <class Entry, class Push>
+void doubleBuckets(Entry**& buckets, uint32_t& mask, Push push) {
     assert(mask < 0x80000000u);
     const uint32_t oldCount = mask + 1;
-    Entry** grown = new Entry*[2 * oldCount];
-    for (uint32_t i = oldCount; i < 2 * oldCount; ++i) {
-        grown[i] = nullptr;
-    }
+    Entry** grown = newBucketArray<Entry>(2 * oldCount);
     for (uint32_t i = 0; i < oldCount; ++i) {
-        grown[i] = nullptr;
         Entry* entry = buckets[i];
         while (entry != nullptr) {
             Entry* following = entry->next;
-            Entry** slot = &grown[i + (entry->hash & oldCount)];
-            entry->next = *slot;
-            *slot = entry;
+            push(entry, &grown[i + (entry->hash & oldCount)]);
             entry = following;
         }
     }
@@ -55,33 +51,29 @@ void doubleBucketArray(Entry**& buckets, uint32_t& mask) {
     mask = 2 * oldCount - 1;
 }
 
+} // namespace detail
+
+// Doubles the array: every entry of old bucket i moves to bucket i or i + N
+// (N the old bucket count) by bit N of its hash; mask becomes 2N - 1.
+template <class Entry>
+void doubleBucketArray(Entry**& buckets, uint32_t& mask) {
+    detail::doubleBuckets(buckets, mask, [](Entry* entry, Entry** slot) {
+        entry->next = *slot;
+        *slot = entry;
+    });
+}
+
 // The same for entries with back-links, which are re-pointed to the new slots.
 template <class Entry>
 void doubleLinkedBucketArray(Entry**& buckets, uint32_t& mask) {
-    assert(mask < 0x80000000u);
-    const uint32_t oldCount = mask + 1;
-    Entry** grown = new Entry*[2 * oldCount];
-    for (uint32_t i = oldCount; i < 2 * oldCount; ++i) {
-        grown[i] = nullptr;
-    }
-    for (uint32_t i = 0; i < oldCount; ++i) {
-        grown[i] = nullptr;
-        Entry* entry = buckets[i];
-        while (entry != nullptr) {
-            Entry* following = entry->next;
-            Entry** slot = &grown[i + (entry->hash & oldCount)];
-            entry->next = *slot;
-            if (entry->next != nullptr) {
-                entry->next->backLink = &entry->next;
-            }
-            entry->backLink = slot;
-            *slot = entry;
-            entry = following;
+    detail::doubleBuckets(buckets, mask, [](Entry* entry, Entry** slot) {
+        entry->next = *slot;
+        if (entry->next != nullptr) {
+            entry->next->backLink = &entry->next;
         }
-    }
-    delete[] buckets;
-    buckets = grown;
-    mask = 2 * oldCount - 1;
+        entry->backLink = slot;
+        *slot = entry;
+    });
 }
 
 #endif
