@@ -66,7 +66,7 @@ inline constexpr DBMRelation DBM_RELATION_SUBSET = 2;    // the first lies insid
 inline constexpr DBMRelation DBM_RELATION_EQUAL = 3;     // SUPERSET | SUBSET
 
 // x_i - x_j bounded by bound; three 32-bit words in this order.
-struct ClockConstraint {
+struct Constraint {
     int32_t i;
     int32_t j;
     RawBound bound;
@@ -101,10 +101,10 @@ bool dbmTightenBound(RawBound* dbm, uint32_t dim, uint32_t i, uint32_t j, RawBou
 bool dbmConstrainAndClose(RawBound* dbm, uint32_t dim, uint32_t i, uint32_t j, RawBound b);
 // Intersects with n constraints and re-closes; false when empty (the matrix is then neither
 // closed nor marked). True without touching anything when n = 0.
-bool dbmConstrainMany(RawBound* dbm, uint32_t dim, const ClockConstraint* constraints, uint32_t n);
+bool dbmConstrainMany(RawBound* dbm, uint32_t dim, const Constraint* constraints, uint32_t n);
 // The same with each constraint's clocks mapped through index[].
 bool dbmConstrainManyIndexed(RawBound* dbm, uint32_t dim, const uint32_t* index,
-                             const ClockConstraint* constraints, uint32_t n);
+                             const Constraint* constraints, uint32_t n);
 
 // dst := dst intersected with src, closed; false (with a diagonal entry -1) when empty.
 bool dbmIntersectWith(RawBound* dst, const RawBound* src, uint32_t dim);

@@ -129,13 +129,13 @@ bool dbmConstrainAndClose(RawBound* dbm, uint32_t dim, uint32_t i, uint32_t j, R
     return true;
 }
 
-bool dbmConstrainMany(RawBound* dbm, uint32_t dim, const ClockConstraint* constraints, uint32_t n) {
+bool dbmConstrainMany(RawBound* dbm, uint32_t dim, const Constraint* constraints, uint32_t n) {
     if (n == 0) {
         return true;
     }
     uint32_t* touched = clearedTouchedSet(alloca(touchedBytes(dim)), dim);
     for (uint32_t c = 0; c < n; ++c) {
-        const ClockConstraint& constraint = constraints[c];
+        const Constraint& constraint = constraints[c];
         if (!dbmTightenBound(dbm, dim, static_cast<uint32_t>(constraint.i),
                              static_cast<uint32_t>(constraint.j), constraint.bound, touched)) {
             return false;
@@ -145,13 +145,13 @@ bool dbmConstrainMany(RawBound* dbm, uint32_t dim, const ClockConstraint* constr
 }
 
 bool dbmConstrainManyIndexed(RawBound* dbm, uint32_t dim, const uint32_t* index,
-                             const ClockConstraint* constraints, uint32_t n) {
+                             const Constraint* constraints, uint32_t n) {
     if (n == 0) {
         return true;
     }
     uint32_t* touched = clearedTouchedSet(alloca(touchedBytes(dim)), dim);
     for (uint32_t c = 0; c < n; ++c) {
-        const ClockConstraint& constraint = constraints[c];
+        const Constraint& constraint = constraints[c];
         if (!dbmTightenBound(dbm, dim, index[constraint.i], index[constraint.j], constraint.bound,
                              touched)) {
             return false;

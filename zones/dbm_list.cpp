@@ -673,7 +673,7 @@ void dbmListConstrain(DBMList* list, uint32_t i, uint32_t j, RawBound bound, DBM
     });
 }
 
-void dbmListConstrainMany(DBMList* list, const ClockConstraint* constraints, uint32_t n,
+void dbmListConstrainMany(DBMList* list, const Constraint* constraints, uint32_t n,
                           DBMListPool* pool) {
     removeIf(list, pool, [&](DBMListNode* node) {
         return !dbmConstrainMany(dbmOfNode(node), list->dim, constraints, n);
@@ -681,8 +681,7 @@ void dbmListConstrainMany(DBMList* list, const ClockConstraint* constraints, uin
 }
 
 void dbmListConstrainManyIndexed(DBMList* list, const uint32_t* index,
-                                 const ClockConstraint* constraints, uint32_t n,
-                                 DBMListPool* pool) {
+                                 const Constraint* constraints, uint32_t n, DBMListPool* pool) {
     removeIf(list, pool, [&](DBMListNode* node) {
         return !dbmConstrainManyIndexed(dbmOfNode(node), list->dim, index, constraints, n);
     });

@@ -148,10 +148,10 @@ void dbmListIntersectZone(DBMList* list, const RawBound* dbm, DBMListPool* pool)
 
 // Constrains every zone; the zones that become empty go to the pool.
 void dbmListConstrain(DBMList* list, uint32_t i, uint32_t j, RawBound bound, DBMListPool* pool);
-void dbmListConstrainMany(DBMList* list, const ClockConstraint* constraints, uint32_t n,
+void dbmListConstrainMany(DBMList* list, const Constraint* constraints, uint32_t n,
                           DBMListPool* pool);
 void dbmListConstrainManyIndexed(DBMList* list, const uint32_t* index,
-                                 const ClockConstraint* constraints, uint32_t n, DBMListPool* pool);
+                                 const Constraint* constraints, uint32_t n, DBMListPool* pool);
 
 // Single-zone operations applied to every zone in turn.
 void dbmListLetTimeElapse(DBMListNode* head, uint32_t dim);

@@ -16,7 +16,7 @@ using oracle::Matrix;
 constexpr int64_t LIMIT = 5;
 
 // Entry [i][j] of m tightened to b, then closed by the reference closure.
-bool constrainByReference(Matrix& m, uint32_t dim, const ClockConstraint& c) {
+bool constrainByReference(Matrix& m, uint32_t dim, const Constraint& c) {
     RawBound& entry = at(m, dim, static_cast<uint32_t>(c.i), static_cast<uint32_t>(c.j));
     entry = std::min(entry, c.bound);
     return oracle::close(m, dim);
@@ -62,7 +62,7 @@ TEST(DbmClosure, IncrementalClosuresEqualFullClosure) {
         for (int round = 0; round < 400; ++round) {
             const Matrix zone = oracle::randomZone(random, dim, LIMIT);
 
-            const ClockConstraint c = oracle::randomConstraint(random, dim, LIMIT);
+            const Constraint c = oracle::randomConstraint(random, dim, LIMIT);
             Matrix single = zone;
             Matrix expected = zone;
             const bool nonEmpty = constrainByReference(expected, dim, c);
@@ -77,10 +77,10 @@ TEST(DbmClosure, IncrementalClosuresEqualFullClosure) {
                 ++emptyResults;
             }
 
-            std::vector<ClockConstraint> many(static_cast<size_t>(oracle::uniform(random, 0, 4)));
+            std::vector<Constraint> many(static_cast<size_t>(oracle::uniform(random, 0, 4)));
             Matrix manyExpected = zone;
             bool manyNonEmpty = true;
-            for (ClockConstraint& k : many) {
+            for (Constraint& k : many) {
                 k = oracle::randomConstraint(random, dim, LIMIT);
                 at(manyExpected, dim, static_cast<uint32_t>(k.i), static_cast<uint32_t>(k.j)) =
                     std::min(at(manyExpected, dim, static_cast<uint32_t>(k.i),
@@ -121,8 +121,8 @@ TEST(DbmClosure, IndexedConstraintsMapTheirClocks) {
     const uint32_t index[5] = {0, 3, 1, 4, 2};
     for (int round = 0; round < 200; ++round) {
         const Matrix zone = oracle::randomZone(random, dim, LIMIT);
-        ClockConstraint local[2];
-        ClockConstraint mapped[2];
+        Constraint local[2];
+        Constraint mapped[2];
         for (int k = 0; k < 2; ++k) {
             mapped[k] = oracle::randomConstraint(random, dim, LIMIT);
             // The local record names the clocks whose images are the mapped ones.
@@ -152,7 +152,7 @@ TEST(DbmClosure, ClosingThroughTouchedClocksRestoresClosure) {
     for (uint32_t dim = 2; dim <= 7; ++dim) {
         for (int round = 0; round < 200; ++round) {
             Matrix zone = oracle::randomZone(random, dim, LIMIT);
-            const ClockConstraint c = oracle::randomConstraint(random, dim, LIMIT);
+            const Constraint c = oracle::randomConstraint(random, dim, LIMIT);
             Matrix expected = zone;
             const bool nonEmpty = constrainByReference(expected, dim, c);
             std::vector<uint32_t> touched(dbmTouchedWords(dim), 0);
@@ -231,7 +231,7 @@ TEST(DbmClosure, ConstrainingSingleClockBounds) {
                 EXPECT_EQ(at(zone, dim, 1, 0), c.newUpper) << c.name;
             }
             Matrix many = before;
-            const ClockConstraint record{1, 0, c.newUpper};
+            const Constraint record{1, 0, c.newUpper};
             EXPECT_EQ(dbmConstrainMany(many.data(), dim, &record, 1), c.nonEmpty) << c.name;
         }
     }
@@ -247,7 +247,7 @@ TEST(DbmClosure, ConstrainAndIntersectKeepTheCommonPoints) {
         const int rounds = dim == 4 ? 40 : 150;
         for (int round = 0; round < rounds; ++round) {
             const Matrix zone = oracle::randomZone(random, dim, limit);
-            const ClockConstraint c = oracle::randomConstraint(random, dim, limit);
+            const Constraint c = oracle::randomConstraint(random, dim, limit);
             Matrix constraint = oracle::universe(dim);
             at(constraint, dim, static_cast<uint32_t>(c.i), static_cast<uint32_t>(c.j)) = c.bound;
             const std::vector<bool> zonePoints = grid.members(zone);

@@ -681,7 +681,7 @@ TEST_F(ListOperations, IntersectionsAndConstraints) {
         // x - y <= 1 and then y <= 2 on every zone.
         list = listOf(zs, dim, pool.get());
         dbmListConstrain(&list, 1, 2, le(1), pool.get());
-        const ClockConstraint upper = {2, 0, le(2)};
+        const Constraint upper = {2, 0, le(2)};
         dbmListConstrainMany(&list, &upper, 1, pool.get());
         const Zone bounds = [&] {
             Zone z = universe(dim);

@@ -241,7 +241,7 @@ TEST(DbmOperations, UnionRelationAndIntersectionTestOnGrid) {
                 b = oracle::randomZone(random, dim, limitFor(dim));
                 break;
             case 1: {
-                const ClockConstraint c = oracle::randomConstraint(random, dim, limitFor(dim));
+                const Constraint c = oracle::randomConstraint(random, dim, limitFor(dim));
                 if (!dbmConstrainAndClose(b.data(), dim, static_cast<uint32_t>(c.i),
                                           static_cast<uint32_t>(c.j), c.bound)) {
                     b = a;

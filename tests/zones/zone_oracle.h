@@ -185,7 +185,7 @@ inline int64_t uniform(Random& random, int64_t low, int64_t high) {
 }
 
 // A random constraint x_i - x_j bounded by a constant in -limit..limit, respecting x >= 0.
-inline ClockConstraint randomConstraint(Random& random, uint32_t dim, int64_t limit) {
+inline Constraint randomConstraint(Random& random, uint32_t dim, int64_t limit) {
     const uint32_t i = static_cast<uint32_t>(uniform(random, 0, dim - 1));
     uint32_t j = static_cast<uint32_t>(uniform(random, 0, dim - 2));
     if (j >= i) {
@@ -207,7 +207,7 @@ inline Matrix randomConstraints(Random& random, uint32_t dim, int64_t limit, uin
         return m;
     }
     for (uint32_t c = 0; c < n; ++c) {
-        ClockConstraint k = randomConstraint(random, dim, limit);
+        Constraint k = randomConstraint(random, dim, limit);
         RawBound& entry = at(m, dim, static_cast<uint32_t>(k.i), static_cast<uint32_t>(k.j));
         entry = std::min(entry, k.bound);
         if (uniform(random, 0, 5) == 0) {
