@@ -1,0 +1,13 @@
+#include "runtime/diagnostics.h"
+
+#include "runtime/exceptions.h"
+
+#include <iostream>
+
+bool diagnosticsEnabled = false;
+
+void reportEvaluationFailure(const char* prefix, const CannotEvaluateExpression& failure) {
+    if (diagnosticsEnabled) {
+        std::cerr << prefix << failure.what() << '\n';
+    }
+}
