@@ -161,7 +161,7 @@ struct Read {
 };
 
 constexpr const char* TWO_LOCATIONS = R"(<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE nta PUBLIC '-//Uppaal Team//DTD Flat System 1.1//EN' 'http://example.invalid/flat-1_1.dtd'>
+<!DOCTYPE nta>
 <nta>
   <declaration>int x;</declaration>
   <template>
