@@ -1,0 +1,18 @@
+#include "runtime/query/abstract_tctl_expression.h"
+
+#include "runtime/global_state.h"
+
+void AbstractTCTLExpression::restrictStates(std::list<GlobalState*>& states) const {
+    for (auto it = states.begin(); it != states.end();) {
+        if (evaluate(*it)) {
+            ++it;
+        } else {
+            (*it)->release();
+            it = states.erase(it);
+        }
+    }
+}
+
+void AbstractTCTLExpression::addToNormalForm(TCTLNormalForm& normalForm) const {
+    normalForm.push_back({self()});
+}
