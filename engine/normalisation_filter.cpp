@@ -1,0 +1,126 @@
+#include "engine/normalisation_filter.h"
+
+#include "engine/clock_reduction_filter.h"
+#include "engine/normalisation_basic_filter.h"
+#include "engine/normalisation_split_filter.h"
+#include "foundation/pure_stages.h"
+#include "foundation/settings_keys.h"
+#include "runtime/exceptions.h"
+
+#include <algorithm>
+
+// The sink after the active-clock reduction: runs the splits as a loop.
+class NormalisationFilter::SplitDriver : public pipeline::PureSink<GlobalState> {
+  public:
+    explicit SplitDriver(NormalisationFilter& owner) : owner(owner) {}
+    bool put(GlobalState* state) override { return owner.drive(state); }
+
+  private:
+    NormalisationFilter& owner;
+};
+
+NormalisationFilter::NormalisationFilter() : info(0) {}
+
+NormalisationFilter::~NormalisationFilter() = default;
+
+void NormalisationFilter::setProperty(const char* key, void* value) {
+    if (key == settings::EXPRESSION_INFO) {
+        info = *static_cast<const NormalisationInfo*>(value);
+    } else if (key == settings::SYSTEM) {
+        system = static_cast<System*>(value);
+    }
+    members.setPropertyAll(key, value);
+}
+
+void NormalisationFilter::activate() {
+    if (system.isNull()) {
+        throw Bug("Normalisation activated without a system");
+    }
+    if (finalSink == nullptr) {
+        throw Bug("Normalisation activated without a sink");
+    }
+    members.deleteMembers();
+    splits.clear();
+    basic = nullptr;
+    chainHead = nullptr;
+
+    NormalisationInfo all = info;
+    system->accept(all);
+    basic = new BasicNormFilter(all, finalSink);
+    members.add(basic);
+    chainHead = basic;
+    splits.reserve(all.differenceConstraints.size());
+    for (const Constraint& c : all.differenceConstraints) {
+        auto* split = new SplitFilter(c.i, c.j, c.bound, chainHead);
+        members.add(split);
+        chainHead = split;
+        splits.push_back(split);
+    }
+    // Path order: the constraint last in set order is split first.
+    std::reverse(splits.begin(), splits.end());
+    work.reserve(splits.size() + 1);
+
+    auto* driver = new SplitDriver(*this);
+    members.add(driver);
+    ActiveClockReductionFilter* reduction = createActiveClockReductionFilter();
+    members.add(reduction);
+    reduction->setProperty(settings::SYSTEM, system.get());
+    reduction->setProperty(settings::EXPRESSION_INFO, &info);
+    reduction->setSink(driver);
+    chainHead = reduction;
+    members.activateAll();
+}
+
+bool NormalisationFilter::put(GlobalState* state) {
+    if (chainHead == nullptr) {
+        throw Bug("Normalisation used before activation");
+    }
+    return chainHead->put(state);
+}
+
+bool NormalisationFilter::drive(GlobalState* state) {
+    // Depth first as the chained splits would go: a piece runs through the
+    // remaining splits to the extrapolation, then the complement halves made
+    // on its way are taken, the latest first.
+    const size_t base = work.size();
+    bool kept = false;
+    GlobalState* piece = state; // ours until handed on
+    size_t from = 0;
+    try {
+        for (;;) {
+            for (size_t k = from; k < splits.size(); ++k) {
+                GlobalState* other = splits[k]->split(piece);
+                if (other != nullptr) {
+                    work.emplace_back(other, k + 1);
+                }
+            }
+            GlobalState* handed = piece;
+            piece = nullptr;
+            kept = basic->put(handed) || kept;
+            if (work.size() == base) {
+                break;
+            }
+            piece = work.back().first;
+            from = work.back().second;
+            work.pop_back();
+        }
+    } catch (...) {
+        if (piece != nullptr) {
+            piece->release();
+        }
+        while (work.size() > base) {
+            work.back().first->release();
+            work.pop_back();
+        }
+        throw;
+    }
+    return kept;
+}
+
+pipeline::Connectable* makeNormalisationFilter() {
+    return createNormalisationFilter();
+}
+
+NormalisationFilter* createNormalisationFilter() {
+    return new NormalisationFilter();
+}

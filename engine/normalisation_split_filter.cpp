@@ -1,0 +1,35 @@
+#include "engine/normalisation_split_filter.h"
+
+#include "engine/normalisation_constraint.h"
+
+SplitFilter::SplitFilter(int i, int j, RawBound bound, pipeline::Sink<GlobalState>* sink)
+    : constraint{i, j, bound}, complement(complementOf(constraint)) {
+    next = sink;
+}
+
+GlobalState* SplitFilter::split(GlobalState* state) const {
+    region* zone = state->zone;
+    if (!zoneStraddles(zone->matrix(), zone->dim, constraint)) {
+        return nullptr;
+    }
+    GlobalState* other = state->clone();
+    // Both halves of a straddling zone are non-empty.
+    applyConstraint(zone->matrix(), zone->dim, constraint);
+    applyConstraint(other->zone->matrix(), other->zone->dim, complement);
+    return other;
+}
+
+bool SplitFilter::put(GlobalState* state) {
+    GlobalState* other = split(state);
+    if (other == nullptr) {
+        return next->put(state);
+    }
+    bool kept;
+    try {
+        kept = next->put(state);
+    } catch (...) {
+        other->release();
+        throw;
+    }
+    return next->put(other) || kept;
+}

@@ -1,0 +1,114 @@
+#include "engine/priority_transition_filter.h"
+
+#include "runtime/clock_info.h"
+
+#include <algorithm>
+#include <new>
+
+bool CollectingTransitionFilter::put(GlobalState* state) {
+    if (depth == collections.size()) {
+        collections.push_back(std::make_unique<std::vector<PrioritisedTransition>>());
+    }
+    std::vector<PrioritisedTransition>& all = *collections[depth++];
+    struct Cleanup {
+        CollectingTransitionFilter& filter;
+        std::vector<PrioritisedTransition>& all;
+        ~Cleanup() {
+            for (PrioritisedTransition& t : all) {
+                t.release();
+            }
+            all.clear();
+            --filter.depth;
+        }
+    } cleanup{*this, all};
+    try {
+        enumerate(state);
+        resolvePriorities(state, all);
+    } catch (...) {
+        state->release();
+        throw;
+    }
+    state->release();
+    return true;
+}
+
+void CollectingTransitionFilter::emit(GlobalState* /*state*/, Edge* const* tuple) {
+    std::vector<PrioritisedTransition>& all = *collections[depth - 1];
+    all.emplace_back(tuple);
+}
+
+PriorityTransitionFilter::PriorityTransitionFilter()
+    : dim(std::max<uint32_t>(1, ClockInfo::size())) {
+    dbmInitListPool(&pool, dim);
+}
+
+PriorityTransitionFilter::~PriorityTransitionFilter() {
+    dbmFreeListPool(&pool);
+}
+
+void PriorityTransitionFilter::output(GlobalState* state, ConstEdgeArray tuple) {
+    TransitionItem item(state, tuple);
+    next->put(&item);
+}
+
+void PriorityTransitionFilter::resolvePriorities(GlobalState* state,
+                                                 std::vector<PrioritisedTransition>& all) {
+    std::stable_sort(all.begin(), all.end(), PrioritisedTransition::higherPriority);
+    DBMListNode* taken = nullptr;
+    DBMListNode* available = nullptr;
+    GlobalState* candidate = nullptr;
+    try {
+        size_t group = 0;
+        while (group < all.size()) {
+            size_t end = group + 1;
+            while (end < all.size() && all[end].getPriority() == all[group].getPriority()) {
+                ++end;
+            }
+            int ok = 1;
+            available = dbmSubtractList(state->zone->matrix(), taken, dim, &ok, &pool);
+            if (ok == 0) {
+                throw std::bad_alloc();
+            }
+            for (size_t t = group; t < end; ++t) {
+                for (DBMListNode* z = available; z != nullptr; z = z->next) {
+                    candidate = state->cloneDiscrete();
+                    std::copy(dbmOfNode(z), dbmOfNode(z) + dim * dim, candidate->zone->matrix());
+                    if (!all[t].applyClockGuards(candidate)) {
+                        GlobalState* dropped = candidate;
+                        candidate = nullptr;
+                        dropped->release();
+                        continue;
+                    }
+                    DBMListNode* copy = dbmCopyToListNode(candidate->zone->matrix(), dim, &pool);
+                    if (copy == nullptr) {
+                        throw std::bad_alloc();
+                    }
+                    copy->next = taken;
+                    taken = copy;
+                    GlobalState* handed = candidate;
+                    candidate = nullptr;
+                    output(handed, ConstEdgeArray::intern(all[t].getEdges()));
+                }
+            }
+            dbmReturnListNodes(&pool, available);
+            available = nullptr;
+            group = end;
+        }
+    } catch (...) {
+        if (candidate != nullptr) {
+            candidate->release();
+        }
+        dbmReturnListNodes(&pool, available);
+        dbmReturnListNodes(&pool, taken);
+        throw;
+    }
+    dbmReturnListNodes(&pool, taken);
+}
+
+pipeline::Connectable* makePriorityTransitionFilter() {
+    return createPriorityTransitionFilter();
+}
+
+PriorityTransitionFilter* createPriorityTransitionFilter() {
+    return new PriorityTransitionFilter();
+}

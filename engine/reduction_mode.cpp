@@ -1,0 +1,3 @@
+#include "engine/reduction_mode.h"
+
+int reductionMode = 1;

@@ -1,0 +1,35 @@
+#include "engine/successor_store_flag_filter.h"
+
+#include "engine/reduction_mode.h"
+#include "foundation/settings_keys.h"
+
+void SuccessorToGlobalStateFilter::setProperty(const char* key, void* value) {
+    if (key == settings::SYSTEM) {
+        system = static_cast<System*>(value);
+    }
+}
+
+int storeFlagFor(int mode, GlobalState* successor, Edge* const* tuple) {
+    const System& owner = *successor->system;
+    if (mode == 0) {
+        return 1;
+    }
+    if (mode == 1 && owner.countCommitted(successor) == 0) {
+        return 1;
+    }
+    return owner.outsideStoreLocations(tuple, successor) ? 0 : 1;
+}
+
+bool SuccessorToGlobalStateFilter::put(TransitionItem* item) {
+    GlobalState* successor = item->first;
+    successor->storeFlag = storeFlagFor(reductionMode, successor, item->second.get());
+    return next->put(successor);
+}
+
+pipeline::Connectable* makeSuccessorToGlobalStateFilter() {
+    return createSuccessorToGlobalStateFilter();
+}
+
+SuccessorToGlobalStateFilter* createSuccessorToGlobalStateFilter() {
+    return new SuccessorToGlobalStateFilter();
+}
