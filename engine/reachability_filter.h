@@ -1,0 +1,113 @@
+#ifndef ENGINE_REACHABILITY_FILTER_H
+#define ENGINE_REACHABILITY_FILTER_H
+
+#include "foundation/compound_filter.h"
+#include "foundation/if_then_fork.h"
+#include "foundation/object.h"
+#include "foundation/observable_filter.h"
+#include "runtime/const_edge_array.h"
+
+#include <utility>
+
+class ExpansionFilter;
+class FilterConfiguration;
+class GlobalState;
+class GlobalStateReference;
+class PassedWaitingList;
+class QueryFilter;
+class SortingFilter;
+class System;
+
+// Offers a state to the passed/waiting list (test); a state the list stored
+// as new goes on to the goal test (then) and true is answered, any other is
+// released and false answered.
+class ReachabilityFork : public pipeline::IfThenFork<GlobalState> {
+  public:
+    bool put(GlobalState* state) override;
+};
+
+// The forward search of reachability queries. A compound stage built from the
+// registry's stages and its own: the start state goes in, then the waiting
+// states are taken from the passed/waiting list one by one and expanded until
+// the list is empty or "old-kestrion:STOP" arrives (looked at only before a
+// state is taken). States where the query holds leave through the next stage.
+// With reuse, put(null) first hands every passed state of the kept list (and
+// the states the reduction did not store) to the goal test, then goes on with
+// the states still waiting.
+//
+// Settings: "old-kestrion:STOP", "old-kestrion:SILENT" (bool*),
+// "old-kestrion:REUSE" (bool*), "old-kestrion:SYSTEM" (counted reference),
+// "old-kestrion:PWLISTFACTORY" (address of a variable holding a function that
+// makes the list; only the first makes one, which the driver then announces
+// as "old-kestrion:PWLIST"), "old-kestrion:TRACESTORE" (non-null: successors
+// are recorded); every key also goes to every member.
+//
+// Failures: put raises Bug when the chain lacks its list, transition,
+// successor or delay stage, or when reuse meets a list that cannot enumerate
+// its passed states. Exceptions of the stages pass through; each stage
+// releases what it holds, and the driver can still be deactivated and
+// destroyed (a list whose search threw is not fit for reuse).
+class ReachabilityFilter : public pipeline::CompoundFilter<GlobalState, GlobalState> {
+  public:
+    // Makes the stages from the registry (absent names are left out).
+    explicit ReachabilityFilter(const FilterConfiguration& configuration);
+    ~ReachabilityFilter() override;
+
+    ReachabilityFilter(const ReachabilityFilter&) = delete;
+    ReachabilityFilter& operator=(const ReachabilityFilter&) = delete;
+
+    // Wires the chain for the current settings, then activates every member.
+    void activate() override;
+    void setProperty(const char* key, void* value) override;
+    // Runs the search from state (a clone is taken; the caller keeps its
+    // own), or, with null, continues the kept one. Answers true.
+    bool put(GlobalState* state) override;
+
+    // The passed/waiting list (null before the first factory).
+    PassedWaitingList* getList() const { return list; }
+    // The start state of the kept search (a copy owned by the driver, taken
+    // before delay), null before the first start: the state traces of this
+    // search are to be replayed from.
+    const GlobalState* getStartState() const { return startState; }
+
+  private:
+    using Pair = std::pair<GlobalState*, ConstEdgeArray>;
+
+    // Raises Bug naming the first required piece that is missing.
+    void requireChain() const;
+    void startFrom(GlobalState* state);
+    void expandPassed();
+    // One waiting state: taken from the list and put into the chain.
+    void expandWaiting(GlobalStateReference* waiting);
+    void keepStartState(const GlobalState* state);
+
+    PassedWaitingList* list = nullptr;
+    ObjectHandle<System> system;
+    bool silent = true;
+    bool reuse = false;
+    pipeline::Sink<GlobalState>* entry = nullptr;
+    pipeline::Sink<GlobalStateReference>* expansionEntry = nullptr;
+    bool stop = false;
+
+    pipeline::Filter<Pair, Pair>* successorStage = nullptr;
+    pipeline::Filter<Pair, Pair>* progressStage = nullptr;
+    pipeline::Filter<Pair, Pair>* traceStage = nullptr;
+    pipeline::Filter<Pair, GlobalState>* storeFlagStage = nullptr;
+    ExpansionFilter* expansionStage = nullptr;
+    pipeline::Filter<GlobalState, Pair>* transitionStage = nullptr;
+    pipeline::Filter<GlobalState, GlobalState>* normalisationStage = nullptr;
+    pipeline::Filter<GlobalState, GlobalState>* delayStage = nullptr;
+    QueryFilter* goalTest = nullptr;
+    pipeline::Filter<GlobalState, GlobalState>* clockReductionStage = nullptr;
+    pipeline::ObservableFilter<GlobalState>* observerStage = nullptr;
+    bool traceFlag = false;
+    SortingFilter* sortingStage = nullptr;
+    ReachabilityFork* fork = nullptr;
+
+    GlobalState* startState = nullptr;
+};
+
+// A new driver over the registry's stages, owned by the caller.
+ReachabilityFilter* makeReachabilityFilter(const FilterConfiguration& configuration);
+
+#endif

@@ -1,0 +1,52 @@
+#include "engine/sorting_cost_filter.h"
+
+#include "foundation/settings_keys.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+CostSortingFilter::~CostSortingFilter() {
+    releaseStates(buffer.data(), buffer.size());
+}
+
+void CostSortingFilter::activate() {
+    releaseStates(buffer.data(), buffer.size());
+    buffer.clear();
+}
+
+void CostSortingFilter::setProperty(const char* key, void* value) {
+    if (key == settings::PRUNING) {
+        cost = value == nullptr ? nullptr : *static_cast<CostFunction*>(value);
+    }
+}
+
+bool CostSortingFilter::put(Pair* transition) {
+    try {
+        int c = cost == nullptr ? 0 : cost(transition->first);
+        buffer.push_back(Record{c, static_cast<uint32_t>(lrand48()), *transition});
+    } catch (...) {
+        releaseState(transition->first);
+        throw;
+    }
+    return true;
+}
+
+bool CostSortingFilter::flush(bool accepted) {
+    std::vector<Record> taken;
+    taken.swap(buffer);
+    std::stable_sort(taken.begin(), taken.end(), [](const Record& a, const Record& b) {
+        return a.cost != b.cost ? a.cost < b.cost : a.draw < b.draw;
+    });
+    // Last to first: the highest cost first, the lowest last.
+    std::reverse(taken.begin(), taken.end());
+    handOn(taken.data(), taken.size());
+    taken.clear();
+    if (buffer.empty()) {
+        buffer.swap(taken);
+    }
+    return accepted;
+}
+
+pipeline::Connectable* makeCostSortingFilter() {
+    return new CostSortingFilter();
+}

@@ -1,0 +1,7 @@
+#include "engine/sorting_filter.h"
+
+#include "runtime/global_state.h"
+
+void SortingFilter::releaseState(GlobalState* state) {
+    state->release();
+}

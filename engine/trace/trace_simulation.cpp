@@ -1,0 +1,86 @@
+#include "engine/trace/trace_simulation.h"
+
+#include "engine/filter_configuration.h"
+#include "engine/successor_store_flag_filter.h"
+#include "foundation/function_to_sink_adapter.h"
+#include "foundation/settings_keys.h"
+#include "runtime/exceptions.h"
+#include "runtime/global_state.h"
+#include "runtime/system.h"
+
+TraceSimulation::TraceSimulation(ObjectHandle<Trace> replayed, System* owner,
+                                 const GlobalState* start, const FilterConfiguration& configuration)
+    : trace(std::move(replayed)), system(owner) {
+    trace->reset();
+    auto* delay =
+        configuration.createAs<pipeline::Filter<GlobalState, GlobalState>>("delay-filter");
+    members.add(delay);
+    successorStage = configuration.createAs<pipeline::Filter<Pair, Pair>>("new-successor-filter");
+    members.add(successorStage);
+    if (successorStage == nullptr) {
+        throw Bug("Trace simulation without a successor filter (\"new-successor-filter\")");
+    }
+    auto* storeFlag = createSuccessorToGlobalStateFilter();
+    members.add(storeFlag);
+    auto* collecting = pipeline::newMemberSink(this, &TraceSimulation::collect);
+    members.add(collecting);
+    collector = collecting;
+
+    members.setPropertyAll(settings::SYSTEM, system.get());
+    members.activateAll();
+    successorStage->setSink(storeFlag);
+    if (delay != nullptr) {
+        storeFlag->setSink(delay);
+        delay->setSink(collector);
+    } else {
+        storeFlag->setSink(collector);
+    }
+    pipeline::Sink<GlobalState>* first = delay != nullptr ? delay : collector;
+    first->put(start->clone());
+}
+
+TraceSimulation::~TraceSimulation() {
+    releaseCurrent();
+}
+
+void TraceSimulation::releaseCurrent() {
+    for (GlobalState* state : current) {
+        state->release();
+    }
+    current.clear();
+}
+
+bool TraceSimulation::collect(GlobalState* state) {
+    try {
+        current.push_back(state);
+    } catch (...) {
+        state->release();
+        throw;
+    }
+    return true;
+}
+
+GlobalState* TraceSimulation::getState() const {
+    return current.empty() ? nullptr : current.front();
+}
+
+bool TraceSimulation::atEnd() {
+    return trace->atEnd() || current.empty();
+}
+
+ConstEdgeArray TraceSimulation::step() {
+    if (atEnd()) {
+        return Trace::noTransition();
+    }
+    ConstEdgeArray transition = trace->current();
+    // Only the states current when the step starts; those the collector
+    // appends meanwhile wait for the next step.
+    std::size_t n = current.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        Pair pair(current.front(), transition);
+        current.pop_front();
+        successorStage->put(&pair);
+    }
+    trace->next();
+    return transition;
+}
