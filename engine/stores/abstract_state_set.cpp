@@ -1,0 +1,245 @@
+#include "engine/stores/abstract_state_set.h"
+
+#include "foundation/hash.h"
+#include "foundation/settings_keys.h"
+#include "runtime/control_state.h"
+#include "runtime/global_state.h"
+
+#include <cassert>
+
+namespace {
+
+// Clears the set's pending entry when an add ends, whichever way it ends: a
+// dominated locked entry that no new entry of this add replaced stays
+// unlinked and locked until its key comes back, and is never forwarded to an
+// unrelated state.
+class PendingReset {
+  public:
+    explicit PendingReset(AbstractStateSet::Entry*& pending) : pending(pending) {}
+    ~PendingReset() { pending = nullptr; }
+    PendingReset(const PendingReset&) = delete;
+    PendingReset& operator=(const PendingReset&) = delete;
+
+  private:
+    AbstractStateSet::Entry*& pending;
+};
+
+} // namespace
+
+class AbstractStateSet::SetEnumerator : public Enumerator<StateKey> {
+  public:
+    explicit SetEnumerator(const IntrusiveHashTable& table) : table(table) {}
+    bool next(StateKey& out) override {
+        while (current == nullptr && bucket < table.getBucketCount()) {
+            current = table.bucket(bucket++);
+        }
+        if (current == nullptr) {
+            return false;
+        }
+        out = current;
+        current = current->next;
+        return true;
+    }
+
+  private:
+    const IntrusiveHashTable& table;
+    uint32_t bucket = 0;
+    const HashEntry* current = nullptr;
+};
+
+void AbstractStateSet::setProperty(const char* key, void* value) {
+    if (key == settings::SYSTEM) {
+        system = static_cast<System*>(value);
+        if (system) {
+            ids.resize(static_cast<size_t>(system->getProcessCount()));
+        }
+    }
+}
+
+uint32_t* AbstractStateSet::idScratch(size_t n) {
+    if (ids.size() < n) {
+        ids.resize(n);
+    }
+    return ids.data();
+}
+
+const uint32_t* AbstractStateSet::locationIds(const GlobalState* state) {
+    const size_t processes = static_cast<size_t>(state->processCount);
+    uint32_t* scratch = idScratch(processes);
+    ControlState* const* locations = state->locations();
+    for (size_t p = 0; p < processes; ++p) {
+        scratch[p] = static_cast<uint32_t>(locations[p]->id);
+    }
+    return scratch;
+}
+
+uint32_t AbstractStateSet::keyHash(const GlobalState* state) {
+    const uint32_t h = hashWords(locationIds(state), static_cast<uint32_t>(state->processCount), 0);
+    return hashWords(reinterpret_cast<const uint32_t*>(state->integers->values()),
+                     static_cast<uint32_t>(state->integers->count), h);
+}
+
+int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool markIt) {
+    PendingReset reset(pending);
+    mark = markIt;
+    const uint32_t hash = keyHash(state);
+    HashEntry* candidate = IntrusiveHashTable::findFrom(hash, table.head(hash));
+    while (candidate != nullptr) {
+        Entry* entry = static_cast<Entry*>(candidate);
+        HashEntry* following = entry->next;
+        switch (compareForAdd(entry, state)) {
+        case 1:
+            if (mark) {
+                entry->flags |= MARKED;
+            }
+            return 0;
+        case 0:
+            if (mark) {
+                entry->flags |= MARKED;
+            }
+            if ((entry->flags & LOCKED) != 0 || !lock) {
+                return ADD_NEW;
+            }
+            entry->flags |= LOCKED;
+            *key = entry;
+            return ADD_NEW | ADD_KEY;
+        default:
+            break;
+        }
+        candidate = IntrusiveHashTable::findFrom(hash, following);
+    }
+    Entry* entry = makeEntry(state);
+    entry->hash = hash;
+    entry->flags = STORED | (mark ? MARKED : 0u);
+    try {
+        table.insert(entry);
+    } catch (...) {
+        // The table grew after linking the entry: take it out again.
+        table.remove(entry);
+        freeEntry(entry);
+        throw;
+    }
+    if (pending != nullptr) {
+        entry->flags |= LOCKED;
+        pending->next = entry;
+        pending->flags = (pending->flags & ~LOCKED) | FORWARDED;
+        return ADD_NEW;
+    }
+    if (lock) {
+        entry->flags |= LOCKED;
+        *key = entry;
+        return ADD_NEW | ADD_KEY;
+    }
+    return ADD_NEW;
+}
+
+void AbstractStateSet::removeDominated(Entry* entry) {
+    entry->flags &= ~STORED;
+    table.remove(entry);
+    if ((entry->flags & MARKED) != 0) {
+        mark = true;
+    }
+    if ((entry->flags & LOCKED) == 0) {
+        freeEntry(entry);
+    } else if (pending == nullptr) {
+        pending = entry;
+    }
+}
+
+bool AbstractStateSet::contains(GlobalState* state) {
+    const uint32_t hash = keyHash(state);
+    for (HashEntry* candidate = IntrusiveHashTable::findFrom(hash, table.head(hash));
+         candidate != nullptr; candidate = IntrusiveHashTable::findFrom(hash, candidate->next)) {
+        if (covers(static_cast<Entry*>(candidate), state)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+AbstractStateSet::Entry* AbstractStateSet::resolve(StateKey key) {
+    Entry* entry = static_cast<Entry*>(const_cast<void*>(key));
+    while ((entry->flags & FORWARDED) != 0) {
+        entry = static_cast<Entry*>(entry->next);
+    }
+    return entry;
+}
+
+void AbstractStateSet::release(Entry* entry) {
+    if (entry == pending) {
+        pending = nullptr;
+    }
+    freeEntry(entry);
+}
+
+void AbstractStateSet::unlock(StateKey key) {
+    Entry* entry = static_cast<Entry*>(const_cast<void*>(key));
+    while ((entry->flags & FORWARDED) != 0) {
+        Entry* target = static_cast<Entry*>(entry->next);
+        release(entry);
+        entry = target;
+    }
+    entry->flags &= ~LOCKED;
+    if ((entry->flags & STORED) == 0) {
+        release(entry);
+    }
+}
+
+void AbstractStateSet::remove(StateKey key) {
+    Entry* entry = resolve(key);
+    assert((entry->flags & STORED) != 0 && "remove of a key whose entry is not stored");
+    entry->flags &= ~STORED;
+    table.remove(entry);
+    if ((entry->flags & LOCKED) != 0) {
+        return;
+    }
+    Entry* walk = static_cast<Entry*>(const_cast<void*>(key));
+    while (walk != entry) {
+        Entry* target = static_cast<Entry*>(walk->next);
+        release(walk);
+        walk = target;
+    }
+    release(entry);
+}
+
+void AbstractStateSet::getState(StateKey key, GlobalState* state) {
+    readEntry(resolve(key), state);
+}
+
+bool AbstractStateSet::isStored(StateKey key) {
+    return (resolve(key)->flags & STORED) != 0;
+}
+
+bool AbstractStateSet::isMarked(StateKey key) {
+    return (resolve(key)->flags & MARKED) != 0;
+}
+
+void AbstractStateSet::clear() {
+    for (uint32_t i = 0; i < table.getBucketCount(); ++i) {
+        HashEntry* chain = table.takeBucket(i);
+        while (chain != nullptr) {
+            Entry* entry = static_cast<Entry*>(chain);
+            chain = chain->next;
+            if ((entry->flags & (LOCKED | MARKED)) != 0) {
+                table.insert(entry);
+            } else {
+                release(entry);
+            }
+        }
+    }
+}
+
+void AbstractStateSet::freeAll() {
+    for (uint32_t i = 0; i < table.getBucketCount(); ++i) {
+        HashEntry* chain = table.takeBucket(i);
+        while (chain != nullptr) {
+            Entry* entry = static_cast<Entry*>(chain);
+            chain = chain->next;
+            release(entry);
+        }
+    }
+}
+
+ObjectHandle<Enumerator<StateKey>> AbstractStateSet::enumerate() {
+    return ObjectHandle<Enumerator<StateKey>>(new SetEnumerator(table));
+}

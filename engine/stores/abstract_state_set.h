@@ -1,0 +1,94 @@
+#ifndef ENGINE_STORES_ABSTRACT_STATE_SET_H
+#define ENGINE_STORES_ABSTRACT_STATE_SET_H
+
+#include "engine/stores/state_set.h"
+#include "foundation/intrusive_hash_table.h"
+#include "runtime/system.h"
+
+#include <cstdint>
+#include <vector>
+
+// The lock, forward and mark protocol shared by the state sets, over an
+// intrusive hash table of entries keyed by the hash of the discrete part
+// (location ids, then integer values). The kinds supply the entries and the
+// comparisons.
+class AbstractStateSet : public StateSet<StateKey> {
+  public:
+    // Flags of an entry.
+    static constexpr uint32_t LOCKED = 1;
+    static constexpr uint32_t FORWARDED = 2;
+    static constexpr uint32_t STORED = 4;
+    static constexpr uint32_t MARKED = 8;
+
+    // Every entry begins with this header; a forwarded entry's next is the
+    // entry it forwards to.
+    struct Entry : HashEntry {
+        uint32_t flags;
+    };
+
+    AbstractStateSet() = default;
+    AbstractStateSet(const AbstractStateSet&) = delete;
+    AbstractStateSet& operator=(const AbstractStateSet&) = delete;
+    // The kinds' destructors free their entries; nothing here throws.
+    ~AbstractStateSet() override = default;
+
+    void setProperty(const char* key, void* value) override;
+    int add(GlobalState* state, bool lock, StateKey* key, bool mark) override;
+    bool contains(GlobalState* state) override;
+    void remove(StateKey key) override;
+    void getState(StateKey key, GlobalState* state) override;
+    void unlock(StateKey key) override;
+    bool isStored(StateKey key) override;
+    bool isMarked(StateKey key) override;
+    void clear() override;
+    ObjectHandle<Enumerator<StateKey>> enumerate() override;
+
+    // The key hash of a state: hashWords of the integer values seeded with
+    // hashWords of the location ids.
+    uint32_t keyHash(const GlobalState* state);
+    // Number of entries in the table.
+    uint32_t storedCount() const { return table.getCount(); }
+    // Whether an add left a dominated locked entry waiting to be forwarded.
+    bool hasPending() const { return pending != nullptr; }
+    // Locked keys given up without unlock; nothing counts them yet.
+    int32_t leakedKeys() const { return leaked; }
+
+  protected:
+    // A new entry holding the state (link, hash and flags are set by add).
+    virtual Entry* makeEntry(GlobalState* state) = 0;
+    virtual void freeEntry(Entry* entry) = 0;
+    // Frees every entry in the table.
+    virtual void freeAll();
+    // 1 the entry covers the state; 0 the entry was enlarged to take the
+    // state in; 2 neither (the entry may have been removed as dominated).
+    virtual int compareForAdd(Entry* entry, GlobalState* state) = 0;
+    virtual bool covers(Entry* entry, GlobalState* state) = 0;
+    // Writes the entry's state into state.
+    virtual void readEntry(const Entry* entry, GlobalState* state) = 0;
+
+    // Takes a dominated entry out of the table; frees it unless it is locked.
+    void removeDominated(Entry* entry);
+    // The location ids of the state, in the scratch of processCount words.
+    const uint32_t* locationIds(const GlobalState* state);
+    // The same scratch, at least n words, for reading ids back.
+    uint32_t* idScratch(size_t n);
+    // The System of the last "old-kestrion:SYSTEM", or null.
+    System* getSystem() const { return system.get(); }
+    // The live entry a key leads to.
+    static Entry* resolve(StateKey key);
+
+    IntrusiveHashTable table;
+
+  private:
+    class SetEnumerator;
+
+    void release(Entry* entry);
+
+    Entry* pending = nullptr;
+    bool mark = false;
+    int32_t leaked = 0;
+    SystemHandle system;
+    std::vector<uint32_t> ids;
+};
+
+#endif
