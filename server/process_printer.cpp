@@ -1,0 +1,17 @@
+#include "server/process_printer.h"
+
+#include "server/message_printer.h"
+
+#include <ostream>
+
+void printProcesses(std::ostream& out, const ZELK::TimedAutomataSystem& system) {
+    for (const ZELK::ProcessRecord& process : system.processes()) {
+        printOneLine(out, process.symbol.getName());
+        printOneLine(out, process.templ != nullptr ? process.templ->symbol.getName() : "");
+        for (const auto& [parameter, argument] : process.mapping) {
+            printOneLine(out, parameter.getName());
+            printOneLine(out, argument.toString(false));
+        }
+        out << ".\n";
+    }
+}

@@ -1,0 +1,13 @@
+#ifndef SERVER_PROCESS_PRINTER_H
+#define SERVER_PROCESS_PRINTER_H
+
+#include "modellang/timed_automata_system.h"
+
+#include <iosfwd>
+
+// Writes the processes of a parsed model in system-line order: per process its
+// name, its template's name, then for each parameter binding the parameter's
+// name and the argument's text, each on a line, and ".".
+void printProcesses(std::ostream& out, const ZELK::TimedAutomataSystem& system);
+
+#endif

@@ -1,0 +1,40 @@
+#ifndef SERVER_REQUEST_READER_H
+#define SERVER_REQUEST_READER_H
+
+#include <iosfwd>
+#include <string>
+
+// Readers of the request lines that follow a command line. Failures are
+// ProtocolError; reading stops at the failing line and leaves the rest of the
+// request in the input.
+
+// Request lines hold at most this many characters. A longer line fails the
+// input: the reader gets its first REQUEST_LINE_LIMIT characters and every
+// later read an empty line.
+inline constexpr std::size_t REQUEST_LINE_LIMIT = 98;
+
+// One request line without its line feed; nothing is trimmed (a carriage
+// return stays).
+std::string readRequestLine(std::istream& in);
+
+// Whether the line is exactly ".".
+bool isEndLine(const std::string& line);
+
+// The next character that is not a carriage return.
+int readProtocolChar(std::istream& in);
+
+// Appends to text everything up to a line "." that follows a line feed (the
+// first line may be "." and is then text), ending with the line feed before
+// it; carriage returns are dropped. False when the input ends first.
+bool readBlock(std::istream& in, std::string& text);
+
+// The decimal integer at the start of the line: leading white space skipped,
+// one sign allowed, the rest after the digits ignored. "Bad integer value"
+// when there is no digit or the value lies outside int.
+int readInt(const std::string& line);
+
+// "0"/"F" false, "1"/"T" true, by the first character only; else
+// "Protocol violation: T, F, 0 or 1 expected".
+bool readBool(char first);
+
+#endif
