@@ -1,0 +1,99 @@
+#include "runtime/const_edge_array.h"
+#include "runtime/edge.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+// Edges made once for the whole test program; interned tuples outlive every test.
+std::vector<Edge*>& pool() {
+    static std::vector<EdgeHandle> handles;
+    static std::vector<Edge*> edges;
+    if (edges.empty()) {
+        for (int k = 0; k < 64; ++k) {
+            handles.push_back(new Edge());
+            edges.push_back(handles.back().get());
+        }
+    }
+    return edges;
+}
+
+std::vector<Edge*> tuple(std::initializer_list<int> indices) {
+    std::vector<Edge*> t;
+    for (int k : indices) {
+        t.push_back(pool()[static_cast<size_t>(k)]);
+    }
+    t.push_back(nullptr);
+    return t;
+}
+
+TEST(InternTest, EqualTuplesShareOneCopy) {
+    std::vector<Edge*> first = tuple({1, 2, 3});
+    std::vector<Edge*> second = tuple({1, 2, 3});
+    const ConstEdgeArray a = ConstEdgeArray::intern(first.data());
+    const ConstEdgeArray b = ConstEdgeArray::intern(second.data());
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a.get(), first.data()) << "the scratch array is copied";
+    first[0] = pool()[9];
+    EXPECT_EQ(a[0], pool()[1]) << "the copy does not follow the scratch array";
+    EXPECT_EQ(a.length(), 4u);
+    std::vector<Edge*> permuted = tuple({3, 2, 1});
+    const ConstEdgeArray c = ConstEdgeArray::intern(permuted.data());
+    EXPECT_NE(c, a);
+    EXPECT_FALSE(ConstEdgeArray::equals(c, a));
+    EXPECT_TRUE(ConstEdgeArray::equals(ConstEdgeArray(second.data()), a));
+    std::vector<Edge*> prefix = tuple({1, 2});
+    EXPECT_FALSE(ConstEdgeArray::equals(ConstEdgeArray(prefix.data()), a));
+    EXPECT_FALSE(ConstEdgeArray::equals(a, ConstEdgeArray(prefix.data())));
+}
+
+TEST(InternTest, TheEmptyTupleIsOneNull) {
+    Edge* empty[1] = {nullptr};
+    const ConstEdgeArray e = ConstEdgeArray::intern(empty);
+    ASSERT_FALSE(e.isNull());
+    EXPECT_EQ(e.length(), 1u);
+    EXPECT_EQ(e[0], nullptr);
+    EXPECT_EQ(ConstEdgeArray::intern(empty), e);
+}
+
+TEST(InternTest, TuplesDifferingOnlyInHighWordsOrLaterEdgesStayApart) {
+    // Two tuples whose first halves agree: a hash over half the tuple would
+    // put them in one chain, but equality must still tell them apart.
+    std::vector<Edge*> a = tuple({4, 5, 6, 7, 8, 9, 10, 11});
+    std::vector<Edge*> b = tuple({4, 5, 6, 7, 12, 13, 14, 15});
+    EXPECT_NE(ConstEdgeArray::intern(a.data()), ConstEdgeArray::intern(b.data()));
+}
+
+TEST(InternTest, HundredThousandTuplesAreAllFoundAgain) {
+    std::mt19937 random(99);
+    std::vector<std::vector<Edge*>> tuples;
+    std::vector<ConstEdgeArray> interned;
+    for (int k = 0; k < 100000; ++k) {
+        std::vector<Edge*> t;
+        const int n = 1 + static_cast<int>(random() % 8);
+        for (int e = 0; e < n; ++e) {
+            t.push_back(pool()[random() % pool().size()]);
+        }
+        t.push_back(nullptr);
+        interned.push_back(ConstEdgeArray::intern(t.data()));
+        tuples.push_back(std::move(t));
+    }
+    for (size_t k = 0; k < tuples.size(); ++k) {
+        std::vector<Edge*> again = tuples[k];
+        const ConstEdgeArray found = ConstEdgeArray::intern(again.data());
+        ASSERT_EQ(found, interned[k]) << k;
+        ASSERT_EQ(found.length(), again.size());
+        for (size_t e = 0; e < again.size(); ++e) {
+            ASSERT_EQ(found[static_cast<uint32_t>(e)], again[e]);
+        }
+    }
+    // Equal content, equal handle; different content, different handle.
+    for (size_t k = 1; k < tuples.size(); k += 101) {
+        EXPECT_EQ(interned[k] == interned[k - 1], tuples[k] == tuples[k - 1]);
+    }
+}
+
+} // namespace
