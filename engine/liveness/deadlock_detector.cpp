@@ -1,0 +1,188 @@
+#include "engine/liveness/deadlock_detector.h"
+
+#include "diagrams/cdd.h"
+#include "engine/liveness/time_passage.h"
+#include "engine/liveness/tuple_marks.h"
+#include "engine/liveness/zone_copy.h"
+#include "engine/successor_filter.h"
+#include "engine/transition_enumerating_filter.h"
+#include "foundation/function_to_sink_adapter.h"
+#include "foundation/settings_keys.h"
+#include "runtime/edge.h"
+#include "runtime/global_state.h"
+#include "runtime/query/tctl_expression.h"
+#include "runtime/system.h"
+
+DeadlockDetector::DeadlockDetector()
+    : successorStage(createNewSuccessorFilter()),
+      transitionStage(createEnumeratingTransitionFilter()), remaining(cdd::cddFalse) {
+    members.add(successorStage);
+    members.add(transitionStage);
+    auto* successorSink = pipeline::newMemberSink(this, &DeadlockDetector::subtractSuccessor);
+    members.add(successorSink);
+    auto* transitionSink = pipeline::newMemberSink(this, &DeadlockDetector::noteTransition);
+    members.add(transitionSink);
+    successorStage->setSink(successorSink);
+    transitionStage->setSink(transitionSink);
+}
+
+DeadlockDetector::~DeadlockDetector() = default;
+
+void DeadlockDetector::setProperty(const char* key, void* value) {
+    members.setPropertyAll(key, value);
+    if (key == settings::SYSTEM) {
+        system = static_cast<System*>(value);
+    } else if (key == settings::EXPRESSION) {
+        negatedProperty = static_cast<TCTLExpression*>(value)->negate();
+    }
+}
+
+bool DeadlockDetector::put(Pair* pair) {
+    GlobalState* s = pair->first;
+    current = s;
+    bool found = false;
+    try {
+        found = hasDeadlock();
+    } catch (...) {
+        if (delayed != nullptr) {
+            delayed->release();
+            delayed = nullptr;
+        }
+        pending.clear();
+        remaining = cdd::cddFalse;
+        current = nullptr;
+        throw;
+    }
+    pending.clear();
+    remaining = cdd::cddFalse;
+    current = nullptr;
+    if (found) {
+        std::pair<int, int> witness(s->traceIndex, s->traceIndex);
+        next->put(&witness);
+    }
+    return true;
+}
+
+bool DeadlockDetector::noteTransition(Pair* pair) {
+    if (isEndMarker(pair->second)) {
+        return true;
+    }
+    bool clockFree = true;
+    for (Edge* const* e = pair->second.get(); *e != nullptr; ++e) {
+        if (!(*e)->clockGuard->isClockFree()) {
+            clockFree = false;
+            break;
+        }
+    }
+    pending.push_back(PendingTransition{internTuple(pair->second), clockFree});
+    return true;
+}
+
+bool DeadlockDetector::coversWholeZone(const ConstEdgeArray& tuple) {
+    mode = Mode::probe;
+    probeCovered = false;
+    Pair successor(current->clone(), tuple);
+    successorStage->put(&successor);
+    return probeCovered;
+}
+
+bool DeadlockDetector::hasDeadlock() {
+    pending.clear();
+    transitionStage->put(current);
+    for (const PendingTransition& p : pending) {
+        if (p.clockFree && coversWholeZone(p.tuple)) {
+            return false;
+        }
+    }
+    mode = Mode::subtract;
+    delayed = current->clone();
+    if (timeCanPassIn(delayed)) {
+        delayed->delay();
+        system->checkInvariants(delayed);
+    }
+    currentCanDelay = timeCanPassIn(current);
+    remaining = region::toCDD(current->zone);
+    for (const PendingTransition& p : pending) {
+        if (remaining.ref() == cdd::cddFalse) {
+            break;
+        }
+        Pair successor(delayed->clone(), p.tuple);
+        successorStage->put(&successor);
+    }
+    remaining = cdd::cddRemoveInfeasiblePaths(remaining.ref());
+    if (remaining.ref() == cdd::cddFalse) {
+        delayed->release();
+        delayed = nullptr;
+        return false;
+    }
+    std::list<GlobalState*> parts;
+    parts.push_back(delayed);
+    delayed = nullptr;
+    subtractPropertyExits(parts);
+    remaining = cdd::cddRemoveInfeasiblePaths(remaining.ref());
+    return remaining.ref() != cdd::cddFalse;
+}
+
+void DeadlockDetector::subtractPropertyExits(std::list<GlobalState*>& parts) {
+    try {
+        negatedProperty->restrictStates(parts);
+        while (!parts.empty()) {
+            GlobalState* r = parts.front();
+            region* z = r->zone;
+            if (!zoneIsEmpty(z)) {
+                takePast(z);
+                cdd::CddHandle exit = region::toCDD(z);
+                remaining = cdd::cddMinus(remaining.ref(), exit.ref());
+            }
+            parts.pop_front();
+            r->release();
+            if (remaining.ref() == cdd::cddFalse) {
+                break;
+            }
+        }
+    } catch (...) {
+        for (GlobalState* r : parts) {
+            r->release();
+        }
+        throw;
+    }
+    for (GlobalState* r : parts) {
+        r->release();
+    }
+}
+
+bool DeadlockDetector::subtractSuccessor(Pair* pair) {
+    GlobalState* r = pair->first;
+    try {
+        if (mode == Mode::probe) {
+            probe(r);
+        } else if (remaining.ref() != cdd::cddFalse && system->checkInvariants(r)) {
+            system->predecessorZone(current, pair->second.get(), r->zone);
+            subtract(r);
+        }
+    } catch (...) {
+        r->release();
+        throw;
+    }
+    r->release();
+    return true;
+}
+
+void DeadlockDetector::probe(GlobalState* state) {
+    ZoneCopy before(state->zone);
+    probeCovered = system->checkInvariants(state) && region::equals(before.get(), state->zone);
+}
+
+// state's zone holds the pre-image of a successor; only the part inside the
+// delayed clone can be reached by waiting from current's zone.
+void DeadlockDetector::subtract(GlobalState* state) {
+    region* z = state->zone;
+    if (zoneIsEmpty(z) || !region::intersect(z, delayed->zone)) {
+        return;
+    }
+    if (currentCanDelay) {
+        takePast(z);
+    }
+    cdd::CddHandle entered = region::toCDD(z);
+    remaining = cdd::cddMinus(remaining.ref(), entered.ref());
+}

@@ -1,0 +1,22 @@
+#include "engine/liveness/deadlock_mention.h"
+
+#include "runtime/query/tctl_expression.h"
+#include "runtime/tctl_visitor.h"
+
+namespace {
+
+class DeadlockFinder : public TCTLVisitor {
+  public:
+    void visitCDDDeadlockExpr(const CDDDeadlockExpr& /*formula*/) override { found = true; }
+    void visitNotDeadlockExpr(const NotDeadlockExpr& /*formula*/) override { found = true; }
+
+    bool found = false;
+};
+
+} // namespace
+
+bool mentionsDeadlock(const TCTLExpression& formula) {
+    DeadlockFinder finder;
+    formula.accept(finder);
+    return finder.found;
+}

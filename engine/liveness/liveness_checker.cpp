@@ -1,0 +1,183 @@
+#include "engine/liveness/liveness_checker.h"
+
+#include "diagrams/cdd_error.h"
+#include "engine/filter_configuration.h"
+#include "engine/liveness/convex_delay_filter.h"
+#include "engine/liveness/deadlock_detector.h"
+#include "engine/liveness/deadlock_mention.h"
+#include "engine/liveness/dfs_stack.h"
+#include "engine/liveness/restricted_delay_filter.h"
+#include "engine/liveness/successor_pieces.h"
+#include "engine/liveness/tuple_marks.h"
+#include "engine/liveness/unboundedness_detector.h"
+#include "engine/liveness/waiting_stack.h"
+#include "engine/stores/passed_list.h"
+#include "engine/successor_filter.h"
+#include "engine/successor_store_flag_filter.h"
+#include "engine/successor_wrapper_filter.h"
+#include "engine/transition_enumerating_filter.h"
+#include "foundation/settings_keys.h"
+#include "runtime/exceptions.h"
+#include "runtime/global_state.h"
+#include "runtime/query/tctl_expression.h"
+
+LivenessChecker::LivenessChecker(FilterConfiguration& configuration) {
+    // Every stage becomes a member as soon as it exists, so that a refusal
+    // below deletes what was made.
+    members.add(waiting = new WaitingStack());
+    members.add(transitionStage = createEnumeratingTransitionFilter());
+    members.add(restrictedDelay = new RestrictedDelayFilter());
+    members.add(convexDelay = new ConvexDelayFilter());
+    members.add(path = new DFSStack());
+    members.add(deadlockDetector = new DeadlockDetector());
+    members.add(unboundednessDetector = new UnboundednessDetector());
+    successorStage = configuration.createAs<pipeline::Filter<Pair, Pair>>("new-successor-filter");
+    members.add(successorStage);
+    traceStage = configuration.createAs<pipeline::Filter<Pair, Pair>>("tracestore-filter");
+    members.add(traceStage);
+    members.add(fanOut = new pipeline::While<Pair>());
+    members.add(toState = createSuccessorToGlobalStateFilter());
+    auto* normalisation =
+        configuration.createAs<pipeline::Filter<GlobalState, GlobalState>>("normalisation-filter");
+    normalisationStage =
+        normalisation != nullptr ? createSUCCESSORWrapperFilter(normalisation) : nullptr;
+    members.add(normalisationStage);
+    members.add(pieces = new SuccessorPieces(waiting, path));
+    if (successorStage == nullptr) {
+        throw Bug("The liveness search needs a stage for new-successor-filter");
+    }
+    if (normalisationStage == nullptr) {
+        throw Bug("The liveness search needs a stage for normalisation-filter");
+    }
+}
+
+LivenessChecker* makeLivenessChecker(FilterConfiguration* configuration) {
+    return new LivenessChecker(*configuration);
+}
+
+void LivenessChecker::setProperty(const char* key, void* value) {
+    members.setPropertyAll(key, value);
+    if (key == settings::STOP) {
+        stop = true;
+    } else if (key == settings::EXPRESSION) {
+        auto* property = static_cast<TCTLExpression*>(value);
+        delay = property->isConvex() ? static_cast<pipeline::Filter<Pair, Pair>*>(convexDelay)
+                                     : restrictedDelay;
+        propertyMentionsDeadlock = mentionsDeadlock(*property);
+    } else if (key == settings::PASSEDLISTFACTORY) {
+        using Factory = PassedList* (*)();
+        Factory factory = *static_cast<Factory*>(value);
+        passed = factory();
+        if (passed != nullptr) {
+            members.add(passed);
+            setProperty(settings::PASSEDLIST, passed);
+        }
+    } else if (key == settings::TRACESTORE) {
+        traceStoreOn = value != nullptr;
+    }
+}
+
+void LivenessChecker::activate() {
+    pipeline::Sink<Pair>* afterSuccessor = pieces;
+    if (traceStoreOn && traceStage != nullptr) {
+        traceStage->setSink(pieces);
+        afterSuccessor = traceStage;
+    }
+    successorStage->setSink(afterSuccessor);
+    if (delay != nullptr) {
+        pieces->setEntry(delay);
+        delay->setSink(normalisationStage);
+    }
+    normalisationStage->setSink(pieces->collector());
+    pieces->setSink(fanOut);
+    if (!fanOutWired) {
+        fanOut->setSink(path);
+        fanOut->setSink(deadlockDetector);
+        fanOut->setSink(unboundednessDetector);
+        fanOut->setSink(toState);
+        fanOutWired = true;
+    }
+    toState->setSink(transitionStage);
+    transitionStage->setSink(waiting);
+    path->setSink(next);
+    deadlockDetector->setSink(next);
+    unboundednessDetector->setSink(next);
+    members.activateAll();
+}
+
+void LivenessChecker::deactivate() {
+    path->clear();
+    waiting->clear();
+    if (passed != nullptr) {
+        passed->clear();
+    }
+}
+
+void LivenessChecker::checkPropertySupported() const {
+    if (propertyMentionsDeadlock) {
+        throw UnsupportedError("deadlock is not supported in liveness properties");
+    }
+}
+
+bool LivenessChecker::put(GlobalState* state) {
+    checkPropertySupported();
+    if (delay == nullptr) {
+        throw Bug("Liveness search without a property");
+    }
+    stop = false;
+    try {
+        search(state);
+    } catch (const CannotEvaluateExpression& failure) {
+        abandon();
+        throw UnsupportedError("Cannot evaluate property: %s", failure.what());
+    } catch (const cdd::CddIntervalLimitError&) {
+        abandon();
+        throw UnsupportedError("Deadlock check exceeds the diagram interval limit");
+    } catch (...) {
+        abandon();
+        throw;
+    }
+    return true;
+}
+
+void LivenessChecker::search(GlobalState* state) {
+    // The start state enters at the delay with its caller's trace index.
+    Pair start(state->clone(), noTransition());
+    pieces->put(&start);
+    while (!stop) {
+        WaitingItem item;
+        if (!waiting->take(item)) {
+            backtrackTo(nullptr);
+            return;
+        }
+        if (item.piece != nullptr) {
+            Pair piece(item.piece, item.transition);
+            try {
+                backtrackTo(item.state);
+            } catch (...) {
+                item.piece->release();
+                throw;
+            }
+            fanOut->put(&piece);
+        } else {
+            backtrackTo(item.state);
+            Pair successor(item.state->clone(), item.transition);
+            successorStage->put(&successor);
+        }
+    }
+    abandon();
+}
+
+void LivenessChecker::backtrackTo(GlobalState* source) {
+    while (!path->isEmpty() && path->top() != source) {
+        path->pop();
+    }
+    if (source != nullptr && path->isEmpty()) {
+        throw Bug("The liveness search lost the source of a transition");
+    }
+}
+
+void LivenessChecker::abandon() {
+    path->clear();
+    waiting->clear();
+}

@@ -1,0 +1,217 @@
+#include "engine/liveness/restricted_delay_filter.h"
+
+#include "engine/liveness/time_passage.h"
+#include "engine/liveness/zone_copy.h"
+#include "foundation/settings_keys.h"
+#include "runtime/diagnostics.h"
+#include "runtime/exceptions.h"
+#include "runtime/global_state.h"
+#include "runtime/query/clock_expr.h"
+#include "runtime/query/tctl_expression.h"
+#include "runtime/system.h"
+
+namespace {
+
+void reportUnevaluable(const CannotEvaluateExpression& failure) {
+    reportEvaluationFailure("Cannot evaluate expression: ", failure);
+}
+
+} // namespace
+
+RestrictedDelayFilter::RestrictedDelayFilter() = default;
+
+RestrictedDelayFilter::~RestrictedDelayFilter() = default;
+
+void RestrictedDelayFilter::setProperty(const char* key, void* value) {
+    if (key == settings::SYSTEM) {
+        system = static_cast<System*>(value);
+    } else if (key == settings::EXPRESSION) {
+        normalForm.clear();
+        TCTLNormalForm form;
+        static_cast<TCTLExpression*>(value)->addToNormalForm(form);
+        normalForm.reserve(form.size());
+        for (const auto& conjunction : form) {
+            Disjunct d;
+            d.reserve(conjunction.size());
+            for (const ObjectHandle<TCTLExpression>& formula : conjunction) {
+                const bool clockFree = formula->isClockFree();
+                ClockExpr* clocks = clockFree ? nullptr : dynamic_cast<ClockExpr*>(formula.get());
+                d.push_back(Conjunct{formula, clockFree, clocks});
+            }
+            normalForm.push_back(std::move(d));
+        }
+        visited.assign(normalForm.size(), 0);
+    }
+}
+
+bool RestrictedDelayFilter::holdsOnDiscretePart(GlobalState* state, const Disjunct& d) {
+    try {
+        for (const Conjunct& c : d) {
+            if (c.clockFree && !c.formula->evaluate(state)) {
+                return false;
+            }
+        }
+    } catch (const CannotEvaluateExpression& failure) {
+        reportUnevaluable(failure);
+        return false;
+    }
+    return true;
+}
+
+bool RestrictedDelayFilter::constrainByClockConjuncts(GlobalState* state, const Disjunct& d) {
+    try {
+        for (const Conjunct& c : d) {
+            if (!c.clockFree && !c.formula->evaluate(state)) {
+                return false;
+            }
+        }
+    } catch (const CannotEvaluateExpression& failure) {
+        reportUnevaluable(failure);
+        return false;
+    }
+    return true;
+}
+
+bool RestrictedDelayFilter::constrainWeakly(GlobalState* state, region* zone, const Disjunct& d) {
+    try {
+        for (const Conjunct& c : d) {
+            if (c.clocks != nullptr && !c.clocks->constrainWithWeakLowerBounds(state, zone)) {
+                return false;
+            }
+        }
+    } catch (const CannotEvaluateExpression& failure) {
+        reportUnevaluable(failure);
+        return false;
+    }
+    return true;
+}
+
+GlobalState* RestrictedDelayFilter::enterDisjunct(GlobalState* state, int j, int i) {
+    const Disjunct& from = normalForm[j];
+    const Disjunct& to = normalForm[i];
+    ZoneCopy boundary = ZoneCopy::withWeakUpperBounds(state->zone);
+    if (!constrainWeakly(state, boundary.get(), to)) {
+        return nullptr;
+    }
+    GlobalState* e = state->cloneDiscrete();
+    try {
+        region::assign(e->zone, boundary.get());
+        if (!constrainByClockConjuncts(e, from)) {
+            region::assign(e->zone, boundary.get());
+            if (!constrainByClockConjuncts(e, to)) {
+                e->release();
+                return nullptr;
+            }
+        }
+        e->delay();
+        if (!system->checkInvariants(e) || !constrainByClockConjuncts(e, to)) {
+            e->release();
+            return nullptr;
+        }
+    } catch (...) {
+        e->release();
+        throw;
+    }
+    return e;
+}
+
+void RestrictedDelayFilter::explore(const ConstEdgeArray& transition, GlobalState* root, int j) {
+    const int n = disjunctCount();
+    moves.clear();
+    moves.push_back(Move{root, j, 0});
+    while (!moves.empty()) {
+        const size_t top = moves.size() - 1;
+        int i = moves[top].nextCandidate;
+        while (i < n && visited[i] != 0) {
+            ++i;
+        }
+        if (i < n) {
+            moves[top].nextCandidate = i + 1;
+            GlobalState* e = enterDisjunct(moves[top].state, moves[top].disjunct, i);
+            if (e != nullptr) {
+                try {
+                    moves.push_back(Move{e, i, 0});
+                } catch (...) {
+                    e->release();
+                    throw;
+                }
+                visited[i] = 1;
+            }
+            continue;
+        }
+        const Move done = moves[top];
+        moves.pop_back();
+        if (moves.empty()) {
+            break; // the root: handed on by the caller
+        }
+        visited[done.disjunct] = 0;
+        handOn(done.state, transition);
+    }
+}
+
+void RestrictedDelayFilter::handOn(GlobalState* state, const ConstEdgeArray& transition) {
+    Pair out(state, transition);
+    next->put(&out);
+}
+
+void RestrictedDelayFilter::releaseMoves() {
+    for (size_t k = 1; k < moves.size(); ++k) {
+        moves[k].state->release();
+    }
+    moves.clear();
+}
+
+bool RestrictedDelayFilter::put(Pair* pair) {
+    GlobalState* s = pair->first;
+    const ConstEdgeArray t = pair->second;
+    const int n = disjunctCount();
+    GlobalState* c = nullptr;
+    try {
+        for (int k = 0; k < n; ++k) {
+            visited[k] = holdsOnDiscretePart(s, normalForm[k]) ? 0 : 1;
+        }
+        for (int j = 0; j < n; ++j) {
+            if (visited[j] != 0) {
+                continue;
+            }
+            c = s->clone();
+            if (!constrainByClockConjuncts(c, normalForm[j])) {
+                c->release();
+                c = nullptr;
+                continue;
+            }
+            if (!timeCanPassIn(c)) {
+                if (system->checkInvariants(c)) {
+                    GlobalState* out = c;
+                    c = nullptr;
+                    handOn(out, t);
+                } else {
+                    c->release();
+                    c = nullptr;
+                }
+                continue;
+            }
+            c->delay();
+            if (!system->checkInvariants(c) || !constrainByClockConjuncts(c, normalForm[j])) {
+                c->release();
+                c = nullptr;
+                continue;
+            }
+            visited[j] = 1;
+            explore(t, c, j);
+            visited[j] = 0;
+            GlobalState* out = c;
+            c = nullptr;
+            handOn(out, t);
+        }
+    } catch (...) {
+        releaseMoves();
+        if (c != nullptr) {
+            c->release();
+        }
+        s->release();
+        throw;
+    }
+    s->release();
+    return true;
+}
