@@ -1,12 +1,18 @@
 #include "engine/filter_configuration.h"
 
 #include "engine/delay_filter.h"
+#include "engine/normalisation_filter.h"
+#include "engine/normalisation_local_filter.h"
 #include "engine/progress_filter.h"
 #include "engine/successor_filter.h"
 #include "engine/trace/trace_store_filter.h"
 #include "engine/transition_filter.h"
 
 FilterConfiguration::FilterConfiguration() {
+    setFactory("normalisation-filter", makeNormalisationFilter);
+    setFactory("difference-normalisation-filter", makeNormalisationFilter);
+    setFactory("local-normalisation-filter", makeLocalNormalisationFilter);
+    setFactory("lu-local-normalisation-filter", makeLULocalNormalisationFilter);
     setFactory("delay-filter", makeDelayFilter);
     setFactory("deallocation-sink", makeDeallocationSink);
     setFactory("new-successor-filter", makeNewSuccessorFilter);
