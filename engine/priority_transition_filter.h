@@ -38,6 +38,10 @@ class PriorityTransitionFilter : public CollectingTransitionFilter {
     PriorityTransitionFilter();
     ~PriorityTransitionFilter() override;
 
+    // Caps the zone-list nodes the filter may hold (DBM_LIST_UNLIMITED_NODES
+    // by default); beyond it a resolution fails with std::bad_alloc.
+    void setNodeBudget(size_t nodes) { pool.nodeBudget = nodes; }
+
   protected:
     void resolvePriorities(GlobalState* state, std::vector<PrioritisedTransition>& all) override;
     // Hands (state, tuple) to next.
