@@ -22,6 +22,13 @@ bool isComparison(int kind) {
     return kind >= ZELK::EXPR_LESS && kind <= ZELK::EXPR_GREATER;
 }
 
+// Kinds no code exists for: initialiser lists (outside initialisers), the
+// deadlock atom, rates and the query quantifiers.
+bool lacksTranslation(int kind) {
+    return kind == ZELK::EXPR_LIST || kind == ZELK::EXPR_DEADLOCK || kind == ZELK::EXPR_RATE ||
+           (kind >= ZELK::EXPR_EXISTS_EVENTUALLY && kind <= ZELK::EXPR_LEADS_TO);
+}
+
 bool isReferenceType(const ZELK::TypeRef& type) {
     return !type.isNull() && type.hasAnyPrefix(ZELK::PREFIX_REFERENCE);
 }
@@ -108,6 +115,9 @@ bool Compiler::emitExpression(const ZELK::ExprNode& expression) {
     }
     const int kind = expression.getKind();
     const int startDepth = depth;
+    if (lacksTranslation(kind)) {
+        cannotBuild(expression);
+    }
     if (kind == ZELK::EXPR_LAND) {
         emitValue(expression[0]);
         op(OP_COPY);
