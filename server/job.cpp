@@ -1,0 +1,26 @@
+#include "server/job.h"
+
+#include "runtime/global_state.h"
+#include "server/server_exceptions.h"
+
+#include <utility>
+
+Job::Job(System* system, int line, int index, int kind, ZELK::ExprNode formula,
+         TCTLExpressionHandle compiled)
+    : system(system), line(line), index(index), kind(kind), formula(std::move(formula)),
+      compiled(std::move(compiled)) {}
+
+void Job::setTraces(ObjectHandle<Trace> first, ObjectHandle<Trace> second) {
+    firstTrace = std::move(first);
+    secondTrace = std::move(second);
+}
+
+void Job::getInitialState(GlobalState* state) {
+    GlobalState* initial = system->getInitialState();
+    state->copy(initial);
+    initial->release();
+}
+
+void Job::reportError(const char* message) {
+    throw ProtocolError("%s", message);
+}

@@ -1,0 +1,28 @@
+#include "server/job_progress_filter.h"
+
+#include "engine/stores/passed_waiting_list.h"
+#include "foundation/settings_keys.h"
+#include "server/job.h"
+
+void JobProgressFilter::setProperty(const char* key, void* value) {
+    if (key == settings::JOB) {
+        job = static_cast<AbstractJob*>(value);
+    } else if (key == settings::PWLIST) {
+        list = static_cast<PassedWaitingList*>(value);
+    }
+}
+
+bool JobProgressFilter::put(Pair* pair) {
+    ++count;
+    if (job != nullptr) {
+        job->reportExplored(count);
+        if (list != nullptr) {
+            job->reportWaiting(list->size());
+        }
+    }
+    return next->put(pair);
+}
+
+pipeline::Connectable* makeJobProgressFilter() {
+    return new JobProgressFilter;
+}
