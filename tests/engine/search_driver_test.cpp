@@ -1,0 +1,439 @@
+// The reachability driver's wiring, settings and edge cases, with logging
+// stages registered under the optional names and a logging list.
+
+#include "engine/filter_configuration.h"
+#include "engine/normalisation_info.h"
+#include "engine/reachability_filter.h"
+#include "engine/reduction_mode.h"
+#include "engine/sorting_random_filter.h"
+#include "engine/stores/passed_waiting_list.h"
+#include "engine/trace/memory_trace_store.h"
+#include "foundation/filter.h"
+#include "foundation/pure_stages.h"
+#include "foundation/settings_keys.h"
+#include "runtime/exceptions.h"
+#include "tests/support/runtime_model.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> journal;
+const char testKey[] = "test:KEY";
+
+// A stage that passes every item on and writes its name to the journal.
+template <class T>
+class LoggingStage : public pipeline::AbstractFilter<T, T> {
+  public:
+    explicit LoggingStage(const char* name) : name(name) {}
+    bool put(T* item) override {
+        journal.push_back(name);
+        return this->next->put(item);
+    }
+    void setProperty(const char* key, void* /*value*/) override {
+        if (key == testKey) {
+            journal.push_back(std::string(name) + " key");
+        }
+    }
+    const char* name;
+};
+
+using Pair = std::pair<GlobalState*, ConstEdgeArray>;
+pipeline::Connectable* makeClockStub() {
+    return new LoggingStage<GlobalState>("clock-reduction");
+}
+pipeline::Connectable* makeNormalisationStub() {
+    return new LoggingStage<GlobalState>("normalisation");
+}
+pipeline::Connectable* makeProgressStub() {
+    return new LoggingStage<Pair>("progress");
+}
+pipeline::Connectable* makeTraceStub() {
+    return new LoggingStage<Pair>("trace");
+}
+class LoggingSorter : public RandomSortingFilter {
+  public:
+    bool put(Pair* pair) override {
+        journal.push_back("sorting");
+        return RandomSortingFilter::put(pair);
+    }
+    void setProperty(const char* key, void* /*value*/) override {
+        if (key == testKey) {
+            journal.push_back("sorting key");
+        }
+    }
+};
+pipeline::Connectable* makeSortingStub() {
+    return new LoggingSorter();
+}
+
+// A real breadth-first list behind a logging face; its put can be made to throw.
+class LoggingList : public PassedWaitingList {
+  public:
+    explicit LoggingList(PassedWaitingList* inner) : inner(inner) {}
+    void activate() override { inner->activate(); }
+    void deactivate() override { inner->deactivate(); }
+    void setProperty(const char* key, void* value) override {
+        if (key == testKey) {
+            journal.push_back("list key");
+        } else if (key == settings::PWLIST) {
+            journal.push_back(value == this ? "list PWLIST self" : "list PWLIST other");
+        }
+        inner->setProperty(key, value);
+    }
+    int size() override { return inner->size(); }
+    pipeline::PureSource<GlobalStateReference*>* enumeratePassed() override {
+        return inner->enumeratePassed();
+    }
+    bool tryAdd(GlobalState* state) override { return inner->tryAdd(state); }
+    void clear() override { inner->clear(); }
+    void getState(GlobalState* state) override { inner->getState(state); }
+    void release(bool dontStore) override { inner->release(dontStore); }
+    bool put(GlobalState* state) override {
+        if (throwAt >= 0 && puts == throwAt) {
+            throw std::bad_alloc();
+        }
+        ++puts;
+        return inner->put(state);
+    }
+    bool get(GlobalStateReference*& out) override {
+        bool got = inner->get(out);
+        if (got) {
+            forwardee = out;
+            out = &reference;
+        }
+        return got;
+    }
+
+    // The reference handed to the driver: logs release(dontStore).
+    class Reference : public GlobalStateReference {
+      public:
+        explicit Reference(LoggingList& list) : list(list) {}
+        void getState(GlobalState* state) override { list.forwardee->getState(state); }
+        void release(bool dontStore) override {
+            list.releases.push_back(dontStore);
+            list.forwardee->release(dontStore);
+        }
+        LoggingList& list;
+    };
+
+    std::unique_ptr<PassedWaitingList> inner;
+    GlobalStateReference* forwardee = nullptr;
+    Reference reference{*this};
+    std::vector<bool> releases;
+    int puts = 0;
+    int throwAt = -1;
+};
+
+int listsMade = 0;
+LoggingList* lastList = nullptr;
+PassedWaitingList* makeLoggingList() {
+    ++listsMade;
+    lastList = new LoggingList(makeSimplePassedWaitingList(0, 0));
+    return lastList;
+}
+PassedWaitingList* makeBitStateList() {
+    return makeBitStateHashingPassedWaitingList(0);
+}
+
+// Logs every goal; sets stop on the driver at the goal numbered stopAt.
+class GoalSink : public pipeline::PureSink<GlobalState> {
+  public:
+    bool put(GlobalState* state) override {
+        journal.push_back("goal");
+        ++goals;
+        lastTraceIndex = state->traceIndex;
+        if (goals == stopAt && driver != nullptr) {
+            driver->setProperty(settings::STOP, nullptr);
+        }
+        return true;
+    }
+    int goals = 0;
+    int stopAt = -1;
+    int lastTraceIndex = -2;
+    ReachabilityFilter* driver = nullptr;
+};
+
+class DriverTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        journal.clear();
+        listsMade = 0;
+        registry.setFactory("clock-reduction-filter", makeClockStub);
+        registry.setFactory("normalisation-filter", makeNormalisationStub);
+        registry.setFactory("progress-filter", makeProgressStub);
+        registry.setFactory("tracestore-filter", makeTraceStub);
+    }
+
+    // s -> t1, s -> t2, s -> t3 (no clocks), one int v.
+    void loadFan() {
+        model =
+            RuntimeModel::fromText("int v; process P() { state s, t1, t2, t3; init s;\n"
+                                   "  trans s -> t1 { assign v = 1; }, s -> t2 { assign v = 2; },"
+                                   " s -> t3 { assign v = 3; }; }\nsystem P;\n");
+        model->system->analyseProcesses();
+    }
+
+    ReachabilityFilter* makeDriver(bool reuse = false, TraceStore* store = nullptr) {
+        driver.reset(makeReachabilityFilter(registry));
+        driver->setProperty(settings::REUSE, &reuse);
+        factory = makeLoggingList;
+        driver->setProperty(settings::PWLISTFACTORY, &factory);
+        driver->setProperty(settings::SYSTEM, model->system.get());
+        driver->setProperty(settings::TRACESTORE, store);
+        sink.driver = driver.get();
+        return driver.get();
+    }
+
+    void run(const std::string& query, bool silent, GlobalState* start) {
+        driver->setProperty(settings::SILENT, &silent);
+        driver->setSink(&sink);
+        formula = model->query(query);
+        driver->setProperty(settings::EXPRESSION, formula.get());
+        driver->activate();
+        driver->put(start);
+        driver->deactivate();
+    }
+
+    void runFromInitial(const std::string& query, bool silent) {
+        GlobalState* start = model->system->getInitialState();
+        run(query, silent, start);
+        start->release();
+    }
+
+    void expectNoLeak() {
+        EXPECT_EQ(model->system->getFreeCount(), model->system->getBlockCount());
+    }
+
+    void TearDown() override {
+        driver.reset();
+        if (model != nullptr) {
+            expectNoLeak();
+        }
+    }
+
+    FilterConfiguration registry;
+    std::unique_ptr<RuntimeModel> model;
+    std::unique_ptr<ReachabilityFilter> driver;
+    PassedWaitingList* (*factory)() = nullptr;
+    GoalSink sink;
+    TCTLExpressionHandle formula;
+};
+
+using Journal = std::vector<std::string>;
+
+TEST_F(DriverTest, BroadcastsReachTheListFirstThenNewestMember) {
+    registry.setFactory("sorting-filter", makeSortingStub);
+    loadFan();
+    makeDriver();
+    journal.clear();
+    driver->setProperty(testKey, nullptr);
+    EXPECT_EQ(journal, (Journal{"list key", "sorting key", "trace key", "progress key",
+                                "normalisation key", "clock-reduction key"}));
+}
+
+TEST_F(DriverTest, ListMadeOnceAndAnnouncedToEveryMember) {
+    loadFan();
+    makeDriver();
+    EXPECT_EQ(listsMade, 1);
+    EXPECT_EQ(journal, Journal{"list PWLIST self"});
+    PassedWaitingList* first = driver->getList();
+    PassedWaitingList* (*other)() = makeBitStateList;
+    driver->setProperty(settings::PWLISTFACTORY, &other);
+    EXPECT_EQ(driver->getList(), first);
+    EXPECT_EQ(listsMade, 1);
+}
+
+TEST_F(DriverTest, ChainOrderFollowsTheSettings) {
+    loadFan();
+    ObjectHandle<TraceStore> store(new MemoryTraceStore());
+    makeDriver(false, store.get());
+    journal.clear();
+    runFromInitial("P.t1", false);
+    // The start enters at delay (no trace stage), then three successors.
+    Journal expected{"clock-reduction", "normalisation"};
+    for (int k = 0; k < 3; ++k) {
+        for (const char* stage : {"progress", "trace", "clock-reduction", "normalisation"}) {
+            expected.push_back(stage);
+        }
+        if (k == 0) {
+            expected.push_back("goal");
+        }
+    }
+    EXPECT_EQ(journal, expected);
+
+    // Silent and without a store: the progress and trace stages are wired out.
+    journal.clear();
+    driver->setProperty(settings::TRACESTORE, nullptr);
+    runFromInitial("P.t1", true);
+    expected = {"clock-reduction", "normalisation"};
+    for (int k = 0; k < 3; ++k) {
+        expected.push_back("clock-reduction");
+        expected.push_back("normalisation");
+        if (k == 0) {
+            expected.push_back("goal");
+        }
+    }
+    EXPECT_EQ(journal, expected);
+}
+
+TEST_F(DriverTest, SortingStageSitsAfterTheSuccessorStage) {
+    registry.setFactory("sorting-filter", makeSortingStub);
+    loadFan();
+    ObjectHandle<TraceStore> store(new MemoryTraceStore());
+    makeDriver(false, store.get());
+    journal.clear();
+    runFromInitial("v >= 0", false);
+    Journal expected{"clock-reduction", "normalisation", "goal"};
+    for (int k = 0; k < 3; ++k) {
+        expected.push_back("progress");
+        expected.push_back("sorting");
+    }
+    EXPECT_EQ(Journal(journal.begin(), journal.begin() + 9), expected);
+    EXPECT_EQ(sink.goals, 4);
+}
+
+TEST_F(DriverTest, StartStateGoesOutFirstAndIsKept) {
+    loadFan();
+    makeDriver();
+    GlobalState* start = model->system->getInitialState();
+    start->traceIndex = 41;
+    journal.clear();
+    run("P.s", false, start);
+    EXPECT_EQ(Journal(journal.begin(), journal.begin() + 3),
+              (Journal{"clock-reduction", "normalisation", "goal"}));
+    EXPECT_EQ(sink.lastTraceIndex, 41); // the caller's trace index
+    ASSERT_NE(driver->getStartState(), nullptr);
+    EXPECT_TRUE(driver->getStartState()->equals(start));
+    EXPECT_EQ(start->traceIndex, 41); // the caller's state is untouched
+    start->release();
+}
+
+TEST_F(DriverTest, StopWhileTestingTheStartState) {
+    loadFan();
+    makeDriver();
+    sink.stopAt = 1;
+    journal.clear();
+    runFromInitial("P.s", false);
+    EXPECT_EQ(journal, (Journal{"clock-reduction", "normalisation", "goal"}));
+}
+
+TEST_F(DriverTest, StopLetsTheCurrentExpansionFinish) {
+    loadFan();
+    makeDriver();
+    sink.stopAt = 1;
+    runFromInitial("v >= 1", true);
+    EXPECT_EQ(sink.goals, 3); // all three successors of s were processed
+}
+
+TEST_F(DriverTest, StartStateOutsideItsInvariant) {
+    model = RuntimeModel::fromText("clock x; process P() { state s { x <= 1 }, t; init s;\n"
+                                   "  trans s -> t {}; }\nsystem P;\n");
+    model->system->analyseProcesses();
+    makeDriver();
+    GlobalState* start = model->system->getInitialState();
+    Constraint atLeastTwo{0, 1, makeRawBound(-2, false)};
+    start->delay();
+    ASSERT_TRUE(start->constrain(&atLeastTwo, 1));
+    journal.clear();
+    run("P.s || P.t", false, start);
+    EXPECT_EQ(sink.goals, 0);
+    EXPECT_EQ(driver->getList()->size(), 0);
+    start->release();
+}
+
+TEST_F(DriverTest, NullStateContinuesTheWaitingStates) {
+    loadFan();
+    makeDriver();
+    sink.stopAt = 1;
+    runFromInitial("P.s", true); // stops before expanding s
+    EXPECT_EQ(sink.goals, 1);
+    sink.stopAt = -1;
+    run("v >= 1", true, nullptr);
+    EXPECT_EQ(sink.goals, 4);
+}
+
+TEST_F(DriverTest, UnstoredWaitingStatesAreForgotten) {
+    // Under reduction 2 the successors c and t, outside every store location
+    // (the chain has no loop), get store flag 0; the start has flag 1.
+    model = RuntimeModel::fromText("process P() { state s, c, t; commit c; init s;\n"
+                                   "  trans s -> c {}, c -> t {}; }\nsystem P;\n");
+    model->system->analyseProcesses();
+    int saved = reductionMode;
+    reductionMode = 2;
+    makeDriver();
+    runFromInitial("P.t", true);
+    reductionMode = saved;
+    EXPECT_EQ(sink.goals, 1);
+    ASSERT_EQ(lastList->releases.size(), 3u);
+    EXPECT_EQ(lastList->releases, (std::vector<bool>{false, true, true}));
+}
+
+TEST_F(DriverTest, MissingPiecesRaiseBug) {
+    loadFan();
+    for (const char* name : {"new-transition-filter", "new-successor-filter", "delay-filter"}) {
+        FilterConfiguration partial;
+        partial.setFactory(name, nullptr);
+        std::unique_ptr<ReachabilityFilter> incomplete(makeReachabilityFilter(partial));
+        PassedWaitingList* (*make)() = makeLoggingList;
+        incomplete->setProperty(settings::PWLISTFACTORY, &make);
+        incomplete->setProperty(settings::SYSTEM, model->system.get());
+        incomplete->setSink(&sink);
+        incomplete->activate();
+        GlobalState* start = model->system->getInitialState();
+        try {
+            incomplete->put(start);
+            ADD_FAILURE() << "no Bug without " << name;
+        } catch (const Bug& bug) {
+            EXPECT_NE(std::string(bug.what()).find(name), std::string::npos) << bug.what();
+        }
+        incomplete->deactivate();
+        start->release();
+    }
+    std::unique_ptr<ReachabilityFilter> listless(makeReachabilityFilter(registry));
+    listless->setProperty(settings::SYSTEM, model->system.get());
+    listless->setSink(&sink);
+    listless->activate();
+    EXPECT_THROW(listless->put(nullptr), Bug);
+}
+
+TEST_F(DriverTest, ReuseNeedsAListThatEnumerates) {
+    loadFan();
+    std::unique_ptr<ReachabilityFilter> bits(makeReachabilityFilter(registry));
+    bool reuse = true;
+    bits->setProperty(settings::REUSE, &reuse);
+    PassedWaitingList* (*make)() = makeBitStateList;
+    bits->setProperty(settings::PWLISTFACTORY, &make);
+    int size = 1 << 12;
+    bits->setProperty(settings::PASSEDSIZE, &size);
+    bits->setProperty(settings::SYSTEM, model->system.get());
+    bits->setSink(&sink);
+    bits->activate();
+    EXPECT_THROW(bits->put(nullptr), Bug);
+    bits->deactivate();
+}
+
+TEST_F(DriverTest, FailureOfTheListLeavesNothingBehind) {
+    loadFan();
+    for (int k = 0; k < 4; ++k) {
+        makeDriver();
+        lastList->throwAt = k;
+        GlobalState* start = model->system->getInitialState();
+        driver->setSink(&sink);
+        formula = model->query("v >= 0");
+        driver->setProperty(settings::EXPRESSION, formula.get());
+        driver->activate();
+        EXPECT_THROW(driver->put(start), std::bad_alloc) << k;
+        driver->deactivate();
+        start->release();
+        driver.reset();
+        expectNoLeak();
+    }
+}
+
+} // namespace
