@@ -73,6 +73,7 @@ int Compiler::visitIterationStatement(ZELK::IterationStatement* statement) {
     Variable* variable =
         declareVariable(scope, type, statement->symbol.getName(), statement->symbol);
     emitAssignment(variable, type, type.getRangeBounds().first);
+    const int outside = depth;
     op(OP_PUSH, variable->getIndex());
     const int32_t loop = getPosition();
     visitNested(statement->body.get());
@@ -85,6 +86,7 @@ int Compiler::visitIterationStatement(ZELK::IterationStatement* statement) {
     op(OP_INCREMENT);
     op(OP_JMP, loop);
     patch(exit, getPosition());
+    depth = outside; // the exit path consumed the index
     return 0;
 }
 
