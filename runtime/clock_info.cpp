@@ -5,19 +5,9 @@
 
 int tauClockIndex = -1;
 
-namespace {
-
-// Made on first use and never destroyed, so that no static destructor order
-// can leave a reader with a dead table.
-std::vector<ClockEntry>& clockTable() {
-    static auto* table = new std::vector<ClockEntry>();
-    return *table;
-}
-
-} // namespace
+constinit std::vector<ClockEntry> ClockInfo::table;
 
 int ClockInfo::addClock(const std::string& name) {
-    std::vector<ClockEntry>& table = clockTable();
     if (table.size() >= MAX_CLOCK_COUNT) {
         throw RuntimeError("Cannot handle systems with more than %u clocks", MAX_CLOCK_COUNT);
     }
@@ -31,17 +21,5 @@ void ClockInfo::removeClock(int /*index*/) {
 }
 
 void ClockInfo::clear() {
-    clockTable().clear();
-}
-
-uint32_t ClockInfo::size() {
-    return static_cast<uint32_t>(clockTable().size());
-}
-
-const ClockEntry& ClockInfo::at(uint32_t index) {
-    return clockTable()[index];
-}
-
-const std::vector<ClockEntry>& ClockInfo::entries() {
-    return clockTable();
+    table.clear();
 }

@@ -24,10 +24,14 @@ class ClockInfo {
     static void clear();
 
     // The number of clocks: the dimension of a zone block made now.
-    static uint32_t size();
+    static uint32_t size() { return static_cast<uint32_t>(table.size()); }
     // Entry index (index < size()).
-    static const ClockEntry& at(uint32_t index);
-    static const std::vector<ClockEntry>& entries();
+    static const ClockEntry& at(uint32_t index) { return table[index]; }
+    static const std::vector<ClockEntry>& entries() { return table; }
+
+  private:
+    // Constant-initialised, so usable from any static initialiser.
+    static std::vector<ClockEntry> table;
 };
 
 // The ClockInfo index of "#tau", or -1 when there is none.

@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -33,6 +34,11 @@ BlockOffsets offsetsOf(int processes, uint32_t integerCount, uint32_t metaCount,
 
 } // namespace
 
+size_t GlobalState::tailBytes(int processes, uint32_t integerCount, uint32_t metaCount,
+                              uint32_t dim) {
+    return offsetsOf(processes, integerCount, metaCount, dim).end - sizeof(GlobalState);
+}
+
 size_t GlobalState::blockBytes(int processes, uint32_t integerCount, uint32_t metaCount,
                                uint32_t dim) {
     const size_t bytes = offsetsOf(processes, integerCount, metaCount, dim).end;
@@ -56,7 +62,7 @@ GlobalState::GlobalState(System* owner, int processes, uint32_t integerCount, ui
 }
 
 void GlobalState::release() {
-    if (blockKind != BlockKind::InUse) {
+    if (blockKind != BlockKind::InUse) [[unlikely]] {
         throw Bug(blockKind == BlockKind::Free ? "Release of a free state"
                                                : "Release of a state outside its system's blocks");
     }
@@ -95,14 +101,10 @@ GlobalState* GlobalState::cloneDiscrete() const {
 
 GlobalState* GlobalState::copy(const GlobalState* other) {
     assert(other->system == system && "copy between states of different systems");
-    ControlState** slots = locations();
-    ControlState* const* theirs = other->locations();
-    for (int p = 0; p < processCount; ++p) {
-        slots[p] = theirs[p];
-    }
-    region::assign(zone, other->zone);
-    IntVector::assign(integers, other->integers);
-    IntVector::assign(metas, other->metas);
+    // Locations, both vectors and the zone lie back to back after the header,
+    // laid out alike in every block of one System: one copy covers them.
+    std::memcpy(static_cast<void*>(locations()), static_cast<const void*>(other->locations()),
+                system->stateTailBytes);
     traceIndex = other->traceIndex;
     storeFlag = other->storeFlag;
     return this;

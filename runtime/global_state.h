@@ -114,6 +114,8 @@ class GlobalState final : public PublicState {
                 uint32_t dim, BlockKind kind);
     ~GlobalState() override = default;
 
+    // The bytes after the header object: locations, vectors and zone.
+    static size_t tailBytes(int processes, uint32_t integerCount, uint32_t metaCount, uint32_t dim);
     // The bytes of a block, rounded up to 8.
     static size_t blockBytes(int processes, uint32_t integerCount, uint32_t metaCount,
                              uint32_t dim);

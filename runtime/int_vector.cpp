@@ -3,6 +3,9 @@
 #include "foundation/words.h"
 #include "runtime/variable_info.h"
 
+#include <cstddef>
+#include <cstring>
+
 uint32_t IntVector::wordCount(uint32_t count) {
     return count + 1;
 }
@@ -31,7 +34,6 @@ void IntVector::assign(IntVector* target, const IntVector* source) {
 }
 
 bool IntVector::equals(const IntVector* a, const IntVector* b) {
-    return equalWords(reinterpret_cast<const uint32_t*>(a->values()),
-                      reinterpret_cast<const uint32_t*>(b->values()),
-                      static_cast<uint32_t>(a->count));
+    return std::memcmp(a->values(), b->values(), sizeof(int32_t) * static_cast<size_t>(a->count)) ==
+           0;
 }

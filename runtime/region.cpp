@@ -96,9 +96,8 @@ int region::relation(const region* a, const region* b) {
 }
 
 bool region::equals(const region* a, const region* b) {
-    return a->dim == b->dim && equalWords(reinterpret_cast<const uint32_t*>(a->matrix()),
-                                          reinterpret_cast<const uint32_t*>(b->matrix()),
-                                          static_cast<uint32_t>(entryCount(a->dim)));
+    return a->dim == b->dim &&
+           std::memcmp(a->matrix(), b->matrix(), entryCount(a->dim) * sizeof(RawBound)) == 0;
 }
 
 bool region::isEmpty(const region* block) {

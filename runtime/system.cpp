@@ -58,6 +58,8 @@ const System::Layout& System::layout() {
     const Layout now = currentLayout();
     if (!layoutFixed) {
         fixedLayout = now;
+        stateTailBytes = GlobalState::tailBytes(static_cast<int>(now.processes), now.integers,
+                                                now.metas, now.dim);
         layoutFixed = true;
     } else if (now.processes != fixedLayout.processes || now.integers != fixedLayout.integers ||
                now.metas != fixedLayout.metas || now.dim != fixedLayout.dim) {
@@ -79,7 +81,7 @@ uint32_t System::getStateSize() {
     return sizeOf(layoutFixed ? layout() : currentLayout());
 }
 
-GlobalState* System::newState() {
+GlobalState* System::newBlock() {
     const Layout& shape = layout();
     if (!freeList.empty()) {
         GlobalState* state = freeList.back();
@@ -112,11 +114,6 @@ GlobalState* System::constructState(void* block) {
     const Layout& shape = layout();
     return new (block) GlobalState(this, static_cast<int>(shape.processes), shape.integers,
                                    shape.metas, shape.dim, GlobalState::BlockKind::Foreign);
-}
-
-void System::giveBack(GlobalState* state) {
-    state->blockKind = GlobalState::BlockKind::Free;
-    freeList.push_back(state);
 }
 
 GlobalState* System::getInitialState() {

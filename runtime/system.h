@@ -2,11 +2,13 @@
 #define RUNTIME_SYSTEM_H
 
 #include "foundation/object.h"
+#include "runtime/clock_info.h"
 #include "runtime/expression.h"
 #include "runtime/global_state.h"
 #include "runtime/location_table.h"
 #include "runtime/model_element.h"
 #include "runtime/process.h"
+#include "runtime/variable_info.h"
 
 #include <cstdint>
 #include <list>
@@ -51,7 +53,15 @@ class System : public base::Object, public ModelElement {
     // three vectors, in bytes rounded up to 8.
     uint32_t getStateSize();
     // The last free block as it was released, or a new block laid out fresh.
-    GlobalState* newState();
+    GlobalState* newState() {
+        if (!freeList.empty() && layoutUnchanged()) {
+            GlobalState* state = freeList.back();
+            freeList.pop_back();
+            state->blockKind = GlobalState::BlockKind::InUse;
+            return state;
+        }
+        return newBlock();
+    }
     // Lays a fresh state out in a raw block of getStateSize words aligned for
     // GlobalState (asserted): locations null, values 0, the zone the universe.
     // Null gives null.
@@ -115,7 +125,18 @@ class System : public base::Object, public ModelElement {
     // The layout, fixed at the first block; Bug when the tables changed since.
     const Layout& layout();
     static uint32_t sizeOf(const Layout& layout);
-    void giveBack(GlobalState* state);
+    bool layoutUnchanged() const {
+        return processes.size() == fixedLayout.processes &&
+               static_cast<uint32_t>(integerVariables.size()) == fixedLayout.integers &&
+               static_cast<uint32_t>(metaVariables.size()) == fixedLayout.metas &&
+               ClockInfo::size() == fixedLayout.dim;
+    }
+    // A free block after a check of the layout, or a fresh block.
+    GlobalState* newBlock();
+    void giveBack(GlobalState* state) {
+        state->blockKind = GlobalState::BlockKind::Free;
+        freeList.push_back(state);
+    }
 
     ExpressionHandle beforeUpdate;
     ExpressionHandle afterUpdate;
@@ -126,6 +147,8 @@ class System : public base::Object, public ModelElement {
 
     bool layoutFixed = false;
     Layout fixedLayout{};
+    // GlobalState::tailBytes of the fixed layout.
+    size_t stateTailBytes = 0;
     // Every block made, freed with the System.
     std::vector<void*> blocks;
 };
