@@ -275,6 +275,23 @@ TEST_F(StateBlockTest, ASystemDroppedWithStatesOutFreesEveryBlock) {
     network.system.release();
 }
 
+TEST_F(StateBlockTest, DelayResetAndUnboundedZones) {
+    fixture::Network network = makeNetwork(1, 0, 0, 3);
+    GlobalState* s = network.system->getInitialState();
+    EXPECT_FALSE(s->isZoneUnbounded());
+    s->delay();
+    EXPECT_TRUE(s->isZoneUnbounded());
+    const Constraint upper{2, 0, makeRawBound(4, true)};
+    ASSERT_TRUE(s->constrain(&upper, 1));
+    EXPECT_FALSE(s->isZoneUnbounded());
+    s->resetClock(2, 1);
+    EXPECT_EQ(s->zone->at(2, 0), makeRawBound(1, false));
+    EXPECT_EQ(s->zone->at(0, 2), makeRawBound(-1, false));
+    s->delay();
+    EXPECT_TRUE(s->isZoneUnbounded());
+    s->release();
+}
+
 TEST_F(StateBlockTest, ConstrainAnswersFalseOnceTheZoneIsEmpty) {
     fixture::Network network = makeNetwork(1, 0, 0, 3);
     GlobalState* s = network.system->getInitialState();

@@ -124,6 +124,23 @@ TEST_F(RegionTest, EncodedZonesOfAnotherDimensionAreRefused) {
     }
 }
 
+TEST_F(RegionTest, DiagramOfAZoneGivesTheZoneBack) {
+    ASSERT_EQ(cdd::cddInitPackage(64, 10000, 10000), 0);
+    cdd::cddAddClocks(3);
+    {
+        RegionPtr zone = make(3);
+        ASSERT_TRUE(dbmConstrainAndClose(zone->matrix(), 3, 1, 0, makeRawBound(5, true)));
+        ASSERT_TRUE(dbmConstrainAndClose(zone->matrix(), 3, 2, 1, makeRawBound(-1, false)));
+        const cdd::CddHandle diagram = region::toCDD(zone.get());
+        EXPECT_NE(diagram.ref(), cdd::cddFalse);
+        RegionPtr back = make(3, false);
+        const cdd::CddHandle rest(cdd::cddExtractDbm(diagram.ref(), back->matrix(), 3));
+        EXPECT_TRUE(region::equals(back.get(), zone.get()));
+        EXPECT_EQ(cdd::cddRemoveInfeasiblePaths(rest.ref()), cdd::cddFalse);
+    }
+    cdd::cddShutdownPackage();
+}
+
 TEST_F(RegionTest, NullMemoryGivesNoBlock) {
     EXPECT_EQ(region::createAt(3, true, nullptr), nullptr);
     region::destroy(nullptr);
