@@ -219,8 +219,8 @@ TEST(StageDelay, TimePassesOnlyWhereAllowedAndInvariantsApply) {
     net.location(0, 1).committed = true;
     net.location(0, 2).urgent = true;
     net.location(0, 3).invariant = le(1, 4);
-    net.location(0, 4).invariant = TCTLExpressionHandle(new TCTLExpressionAdaptor(
-        ExpressionHandle(new Failing())));
+    net.location(0, 4).invariant =
+        TCTLExpressionHandle(new TCTLExpressionAdaptor(ExpressionHandle(new Failing())));
     net.addEdge({0, 3, 3, 1});
     net.addEdge({1, 0, 0, -1});
     net.build();
