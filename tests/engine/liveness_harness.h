@@ -22,6 +22,7 @@
 #include "runtime/global_state.h"
 #include "runtime/query/or_expr.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -58,14 +59,19 @@ class Model {
   public:
     explicit Model(const std::string& text) : runtime(RuntimeModel::fromText(text)) {
         runtime->system->analyseProcesses();
-        cdd::cddShutdownPackage();
-        cdd::cddInitPackage(64, 10000, 10000);
-        cdd::cddAddClocks(static_cast<int>(ClockInfo::size()));
+        // The package is kept from one model to the next of the same clocks.
+        const int clocks = static_cast<int>(ClockInfo::size());
+        if (!cdd::cddIsInitialised() || cdd::cddClockCount() != clocks) {
+            static const int shutdownAtExit = std::atexit(&cdd::cddShutdownPackage);
+            (void)shutdownAtExit;
+            cdd::cddShutdownPackage();
+            cdd::cddInitPackage(64, 10000, 10000);
+            cdd::cddAddClocks(clocks);
+        }
     }
     ~Model() {
         store.release();
         runtime.reset();
-        cdd::cddShutdownPackage();
     }
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
@@ -143,8 +149,8 @@ inline PassedWaitingList* breadthFirstList() {
 
 // p --> q: a pair is reported when some reachable p state has a run that
 // stays in not q forever (the query fails).
-inline Outcome leadsToViolation(Model& m, const std::string& p, const std::string& q,
-                                bool traces = true) {
+inline Outcome leadsToViolation(Model& m, const TCTLExpressionHandle& p,
+                                const TCTLExpressionHandle& q, bool traces = true) {
     PassedWaitingList* (*listFactory)() = &breadthFirstList;
     std::unique_ptr<ReachabilityFilter> driver(makeReachabilityFilter(m.registry));
     bool reuse = false;
@@ -153,7 +159,7 @@ inline Outcome leadsToViolation(Model& m, const std::string& p, const std::strin
     driver->setProperty(settings::SYSTEM, m.system());
     GlobalState* start = m.startState();
     driver->setProperty(settings::TRACESTORE, traces ? m.store.get() : nullptr);
-    TCTLExpressionHandle formula = new OrExpr(m.query(p), m.query(q));
+    TCTLExpressionHandle formula = new OrExpr(p, q);
     NormalisationInfo info(ClockInfo::size());
     formula->accept(info);
     driver->setProperty(settings::EXPRESSION_INFO, &info);
@@ -175,6 +181,11 @@ inline Outcome leadsToViolation(Model& m, const std::string& p, const std::strin
     start->release();
     checker->deactivate();
     return Outcome{sink.reports > 0, sink.last, sink.reports};
+}
+
+inline Outcome leadsToViolation(Model& m, const std::string& p, const std::string& q,
+                                bool traces = true) {
+    return leadsToViolation(m, m.query(p), m.query(q), traces);
 }
 
 } // namespace liveness_harness

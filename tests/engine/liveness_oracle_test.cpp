@@ -1,0 +1,286 @@
+// E[], A<> and --> on random models in which time cannot pass (every location
+// urgent), against an explicit-state search written here: E[] phi holds when
+// a phi-path from the start reaches a phi-cycle or a phi-state without
+// successors; A<> psi is not E[] not psi; p --> q fails when a reachable
+// p-state satisfies E[] not q.
+#include "tests/engine/liveness_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace liveness_harness;
+
+namespace {
+
+constexpr int VALUES = 4; // variables range over [0, VALUES - 1]
+
+struct DiscreteState {
+    std::vector<int> locations;
+    std::vector<int> values;
+    bool operator<(const DiscreteState& o) const {
+        return locations != o.locations ? locations < o.locations : values < o.values;
+    }
+};
+
+struct RandomEdge {
+    int source, target;
+    int guardVar = -1, guardConstant = 0;                   // guard v < c when guardVar >= 0
+    int updateVar = -1, updateKind = 0, updateConstant = 0; // v = (v + c) % 4 or v = c
+};
+
+struct RandomModel {
+    int processes = 1;
+    int locations = 2;
+    int variables = 1;
+    std::vector<std::vector<RandomEdge>> edges; // per process
+
+    std::string text() const {
+        std::ostringstream out;
+        out << "clock x;\n";
+        for (int v = 0; v < variables; ++v) {
+            out << "int[0," << VALUES - 1 << "] v" << v << ";\n";
+        }
+        for (int p = 0; p < processes; ++p) {
+            out << "process P" << p << "() { state ";
+            for (int l = 0; l < locations; ++l) {
+                out << (l > 0 ? ", " : "") << "L" << l;
+            }
+            out << "; urgent ";
+            for (int l = 0; l < locations; ++l) {
+                out << (l > 0 ? ", " : "") << "L" << l;
+            }
+            out << "; init L0;";
+            const auto& list = edges[p];
+            if (!list.empty()) {
+                out << "\n  trans ";
+                for (size_t k = 0; k < list.size(); ++k) {
+                    const RandomEdge& e = list[k];
+                    out << (k > 0 ? ", " : "") << "L" << e.source << " -> L" << e.target << " { ";
+                    if (e.guardVar >= 0) {
+                        out << "guard v" << e.guardVar << " < " << e.guardConstant << "; ";
+                    }
+                    if (e.updateVar >= 0) {
+                        out << "assign v" << e.updateVar << " = ";
+                        if (e.updateKind == 0) {
+                            out << "(v" << e.updateVar << " + " << e.updateConstant << ") % "
+                                << VALUES;
+                        } else {
+                            out << e.updateConstant;
+                        }
+                        out << "; ";
+                    }
+                    out << "}";
+                }
+                out << ";";
+            }
+            out << " }\n";
+        }
+        out << "system ";
+        for (int p = 0; p < processes; ++p) {
+            out << (p > 0 ? ", " : "") << "P" << p;
+        }
+        out << ";\n";
+        return out.str();
+    }
+
+    std::vector<DiscreteState> successors(const DiscreteState& s) const {
+        std::vector<DiscreteState> result;
+        for (int p = 0; p < processes; ++p) {
+            for (const RandomEdge& e : edges[p]) {
+                if (e.source != s.locations[p] ||
+                    (e.guardVar >= 0 && s.values[e.guardVar] >= e.guardConstant)) {
+                    continue;
+                }
+                DiscreteState t = s;
+                t.locations[p] = e.target;
+                if (e.updateVar >= 0) {
+                    int& v = t.values[e.updateVar];
+                    v = e.updateKind == 0 ? (v + e.updateConstant) % VALUES : e.updateConstant;
+                }
+                result.push_back(t);
+            }
+        }
+        return result;
+    }
+};
+
+// A formula as text for the checker and as a predicate for the oracle.
+struct Formula {
+    std::string text;
+    std::function<bool(const DiscreteState&)> holds;
+};
+
+Formula randomAtom(std::mt19937& rng, const RandomModel& m) {
+    std::uniform_int_distribution<int> pick(0, 5);
+    const int kind = pick(rng);
+    const int p = std::uniform_int_distribution<int>(0, m.processes - 1)(rng);
+    const int l = std::uniform_int_distribution<int>(0, m.locations - 1)(rng);
+    const int v = std::uniform_int_distribution<int>(0, m.variables - 1)(rng);
+    const int c = std::uniform_int_distribution<int>(0, VALUES - 1)(rng);
+    const std::string loc = "P" + std::to_string(p) + ".L" + std::to_string(l);
+    const std::string var = "v" + std::to_string(v);
+    switch (kind) {
+    case 0:
+        return {loc, [p, l](const DiscreteState& s) { return s.locations[p] == l; }};
+    case 1:
+        return {"!" + loc, [p, l](const DiscreteState& s) { return s.locations[p] != l; }};
+    case 2:
+        return {var + " == " + std::to_string(c),
+                [v, c](const DiscreteState& s) { return s.values[v] == c; }};
+    case 3:
+        return {var + " != " + std::to_string(c),
+                [v, c](const DiscreteState& s) { return s.values[v] != c; }};
+    case 4: // x stays 0: always true, but a clock atom (not clock-free)
+        return {"x <= " + std::to_string(c), [](const DiscreteState&) { return true; }};
+    default:
+        return {"x > " + std::to_string(c), [](const DiscreteState&) { return false; }};
+    }
+}
+
+// A disjunction of conjunctions of atoms.
+Formula randomFormula(std::mt19937& rng, const RandomModel& m) {
+    const int disjuncts = std::uniform_int_distribution<int>(1, 3)(rng);
+    std::string text;
+    std::vector<std::vector<Formula>> form;
+    for (int d = 0; d < disjuncts; ++d) {
+        const int conjuncts = std::uniform_int_distribution<int>(1, 2)(rng);
+        std::vector<Formula> conjunction;
+        std::string part;
+        for (int c = 0; c < conjuncts; ++c) {
+            conjunction.push_back(randomAtom(rng, m));
+            part += (c > 0 ? " && " : "") + conjunction.back().text;
+        }
+        text += (d > 0 ? " || " : "") + ("(" + part + ")");
+        form.push_back(conjunction);
+    }
+    return {text, [form](const DiscreteState& s) {
+                for (const auto& conjunction : form) {
+                    bool all = true;
+                    for (const Formula& a : conjunction) {
+                        all = all && a.holds(s);
+                    }
+                    if (all) {
+                        return true;
+                    }
+                }
+                return false;
+            }};
+}
+
+RandomModel randomModel(std::mt19937& rng) {
+    RandomModel m;
+    m.processes = std::uniform_int_distribution<int>(1, 3)(rng);
+    m.locations = std::uniform_int_distribution<int>(2, 3)(rng);
+    m.variables = std::uniform_int_distribution<int>(1, 2)(rng);
+    m.edges.resize(m.processes);
+    for (auto& list : m.edges) {
+        const int count = std::uniform_int_distribution<int>(0, 3)(rng);
+        for (int k = 0; k < count; ++k) {
+            RandomEdge e;
+            e.source = std::uniform_int_distribution<int>(0, m.locations - 1)(rng);
+            e.target = std::uniform_int_distribution<int>(0, m.locations - 1)(rng);
+            if (rng() % 2 == 0) {
+                e.guardVar = std::uniform_int_distribution<int>(0, m.variables - 1)(rng);
+                e.guardConstant = std::uniform_int_distribution<int>(1, VALUES)(rng);
+            }
+            if (rng() % 3 != 0) {
+                e.updateVar = std::uniform_int_distribution<int>(0, m.variables - 1)(rng);
+                e.updateKind = static_cast<int>(rng() % 2);
+                e.updateConstant =
+                    std::uniform_int_distribution<int>(e.updateKind == 0 ? 1 : 0, VALUES - 1)(rng);
+            }
+            list.push_back(e);
+        }
+    }
+    return m;
+}
+
+DiscreteState initialState(const RandomModel& m) {
+    return DiscreteState{std::vector<int>(m.processes, 0), std::vector<int>(m.variables, 0)};
+}
+
+// Whether a phi-run from s goes on forever or ends in a deadlock inside phi:
+// colour-marking depth-first search over the phi-subgraph.
+bool existsGloballyFrom(const RandomModel& m, const Formula& phi, const DiscreteState& s,
+                        std::map<DiscreteState, int>& colour) {
+    if (!phi.holds(s)) {
+        return false;
+    }
+    auto found = colour.find(s);
+    if (found != colour.end()) {
+        return found->second == 1; // on the current path: a cycle
+    }
+    colour[s] = 1;
+    const std::vector<DiscreteState> next = m.successors(s);
+    if (next.empty()) {
+        return true; // deadlocked inside phi
+    }
+    for (const DiscreteState& t : next) {
+        if (existsGloballyFrom(m, phi, t, colour)) {
+            return true;
+        }
+    }
+    colour[s] = 2;
+    return false;
+}
+
+bool oracleExistsGlobally(const RandomModel& m, const Formula& phi, const DiscreteState& s) {
+    std::map<DiscreteState, int> colour;
+    return existsGloballyFrom(m, phi, s, colour);
+}
+
+bool oracleLeadsTo(const RandomModel& m, const Formula& p, const Formula& q) {
+    const Formula notQ{"", [q](const DiscreteState& s) { return !q.holds(s); }};
+    std::set<DiscreteState> seen{initialState(m)};
+    std::vector<DiscreteState> todo{initialState(m)};
+    while (!todo.empty()) {
+        const DiscreteState s = todo.back();
+        todo.pop_back();
+        if (p.holds(s) && oracleExistsGlobally(m, notQ, s)) {
+            return false;
+        }
+        for (const DiscreteState& t : m.successors(s)) {
+            if (seen.insert(t).second) {
+                todo.push_back(t);
+            }
+        }
+    }
+    return true;
+}
+
+TEST(LivenessOracle, UrgentModelsAgreeWithExplicitSearch) {
+    std::mt19937 rng(1909);
+    int agreedTrue = 0;
+    int agreedFalse = 0;
+    for (int round = 0; round < 120; ++round) {
+        const RandomModel rm = randomModel(rng);
+        const std::string text = rm.text();
+        Model m(text);
+        const Formula phi = randomFormula(rng, rm);
+        const Formula p = randomFormula(rng, rm);
+        const Formula q = randomFormula(rng, rm);
+        const bool eg = existsGlobally(m, phi.text).found;
+        const bool expectedEg = oracleExistsGlobally(rm, phi, initialState(rm));
+        ASSERT_EQ(eg, expectedEg) << text << "E[] " << phi.text;
+        const bool af = alwaysEventually(m, phi.text);
+        const Formula notPhi{"", [phi](const DiscreteState& s) { return !phi.holds(s); }};
+        ASSERT_EQ(af, !oracleExistsGlobally(rm, notPhi, initialState(rm)))
+            << text << "A<> " << phi.text;
+        const bool leadsTo = !leadsToViolation(m, p.text, q.text).found;
+        ASSERT_EQ(leadsTo, oracleLeadsTo(rm, p, q)) << text << p.text << " --> " << q.text;
+        ASSERT_EQ(m.statesInUse(), 0) << text;
+        (eg ? agreedTrue : agreedFalse) += 1;
+    }
+    // Both verdicts occur often enough for the comparison to mean something.
+    EXPECT_GT(agreedTrue, 15);
+    EXPECT_GT(agreedFalse, 15);
+}
+
+} // namespace
