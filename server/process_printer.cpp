@@ -1,5 +1,7 @@
 #include "server/process_printer.h"
 
+#include "runtime/clock_info.h"
+#include "runtime/variable_info.h"
 #include "server/message_printer.h"
 
 #include <ostream>
@@ -14,4 +16,17 @@ void printProcesses(std::ostream& out, const ZELK::TimedAutomataSystem& system) 
         }
         out << ".\n";
     }
+}
+
+void printVariableAndClockNames(std::ostream& out) {
+    for (const VariableEntry& entry : integerVariables.entries()) {
+        out << entry.name << ' ';
+    }
+    out << '\n';
+    for (const ClockEntry& entry : ClockInfo::entries()) {
+        if (entry.index != tauClockIndex) {
+            out << entry.name << ' ';
+        }
+    }
+    out << '\n';
 }

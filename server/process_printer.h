@@ -10,4 +10,9 @@
 // name and the argument's text, each on a line, and ".".
 void printProcesses(std::ostream& out, const ZELK::TimedAutomataSystem& system);
 
+// Writes the names of the active model's integer variables on one line and
+// those of its clocks (the reference clock "t(0)" first, "#tau" left out) on
+// the next, each name followed by a blank.
+void printVariableAndClockNames(std::ostream& out);
+
 #endif

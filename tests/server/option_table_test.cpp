@@ -1,10 +1,16 @@
+#include "server/option_lines.h"
 #include "server/option_table.h"
 #include "server/server_exceptions.h"
 #include "server/server_texts.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -105,6 +111,89 @@ TEST(ServerTexts, OptionsDescriptionIsOneXmlLine) {
                                "type='boolean' default='1' display='Reuse'/></server>"),
               std::string::npos);
     EXPECT_EQ(description.size(), 1068u); // the 27 pieces, counted by hand
+}
+
+} // namespace
+
+namespace {
+
+// Keeps the values as the server does and records each change.
+class RecordingTarget : public OptionTarget {
+  public:
+    int storedValue(OptionCode code) const override { return values.at(code); }
+    void changeValue(OptionCode code, int value) override {
+        values[code] = value;
+        changes.emplace_back(code, value);
+    }
+    std::map<OptionCode, int> values{{OptionCode::Order, 0},          {OptionCode::Reduction, 1},
+                                     {OptionCode::Representation, 1}, {OptionCode::Reuse, 0},
+                                     {OptionCode::Trace, 0},          {OptionCode::Normalise, 0},
+                                     {OptionCode::ZoneFormat, 1},     {OptionCode::StoreFlag, 0}};
+    std::vector<std::pair<OptionCode, int>> changes;
+};
+
+struct OptionLinesCase {
+    const char* name;
+    const char* input;
+    std::vector<std::pair<OptionCode, int>> changes;
+    const char* message; // "" when all lines were applied
+    const char* unread;
+};
+
+TEST(OptionLines, ApplyLineByLineUntilTheEndOrAFailure) {
+    using C = OptionCode;
+    const OptionLinesCase cases[] = {
+        {"Nothing", ".\nrest", {}, "", "rest"},
+        {"OrderOutsideBecomesZero", "order 7\norder 1\norder 1\n.\n", {{C::Order, 1}}, "", ""},
+        {"EqualValueChangesNothing", "reduction 1\nzoneFormat 1\n.\n", {}, "", ""},
+        {"UncheckedWhenEqual",
+         "representation 16\nrepresentation 16\n.\n",
+         {{C::Representation, 16}},
+         "",
+         ""},
+        {"BooleansByFirstCharacter",
+         "reuse True\nnormalise 1\nstoreFlag T\nreuse F\n.\n",
+         {{C::Reuse, 1}, {C::Normalise, 1}, {C::StoreFlag, 1}, {C::Reuse, 0}},
+         "",
+         ""},
+        {"UnknownNamesAreSkipped", "colour blue\nTrace 9\ntrace 2\n.\n", {{C::Trace, 2}}, "", ""},
+        {"TraceCheckedOnEveryLine",
+         "trace 3\ntrace 3\ntrace 4\nlater\n.\n",
+         {{C::Trace, 3}},
+         "Invalid setting for trace option",
+         "later\n.\n"},
+        {"BadReduction",
+         "order 2\nreduction -1\norder 1\n.\n",
+         {{C::Order, 2}},
+         "Invalid reduction",
+         "order 1\n.\n"},
+        {"LowerCaseT", "reuse t\n.\n", {}, "Protocol violation: T, F, 0 or 1 expected", ".\n"},
+        {"NameAlone", "order\n.\n", {}, "Syntax error", ".\n"},
+        {"NameAndBlanks", "order   \n.\n", {}, "Syntax error", ".\n"},
+        {"EmptyLine", "\n.\n", {}, "Syntax error", ".\n"},
+        {"BadZoneFormat",
+         "zoneFormat 0\nzoneFormat 2\n.\n",
+         {{C::ZoneFormat, 0}},
+         "Invalid zone format",
+         ".\n"},
+        {"EndOfInput", "order 1\n", {{C::Order, 1}}, "Syntax error", ""},
+        {"CarriageReturnIsNoEndLine", "order 1\n.\r\n.\n", {{C::Order, 1}}, "Syntax error", ".\n"},
+    };
+    for (const OptionLinesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingTarget target;
+        std::istringstream in(c.input);
+        std::string message;
+        try {
+            applyOptionLines(in, target);
+        } catch (const ProtocolError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(target.changes, c.changes);
+        std::string unread((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(unread, c.unread);
+    }
 }
 
 } // namespace

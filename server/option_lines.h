@@ -1,0 +1,26 @@
+#ifndef SERVER_OPTION_LINES_H
+#define SERVER_OPTION_LINES_H
+
+#include "server/option_table.h"
+
+#include <iosfwd>
+
+// Where "setOptions" keeps the option values.
+class OptionTarget {
+  public:
+    virtual ~OptionTarget() = default;
+    // The value stored now; booleans as 0 or 1.
+    virtual int storedValue(OptionCode code) const = 0;
+    // Stores a value that differs from the stored one (the server drops its
+    // model checker first).
+    virtual void changeValue(OptionCode code, int value) = 0;
+};
+
+// Reads option lines ("name value") up to a line "." and applies each in
+// turn: an unknown name is skipped, a value equal to the stored one changes
+// nothing. A failing line (the option table's ProtocolErrors) ends the
+// reading: the lines before it have taken effect, the lines after it stay
+// unread.
+void applyOptionLines(std::istream& in, OptionTarget& target);
+
+#endif

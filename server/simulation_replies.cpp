@@ -1,0 +1,96 @@
+#include "server/simulation_replies.h"
+
+#include "engine/deadlock_expr.h"
+#include "runtime/system.h"
+#include "server/request_reader.h"
+#include "server/server_exceptions.h"
+#include "server/state_printer.h"
+#include "server/state_reader.h"
+
+#include <list>
+#include <sstream>
+
+namespace {
+
+// States held in a list: all given back when the list goes.
+struct StateList {
+    std::list<GlobalState*> states;
+    ~StateList() {
+        for (GlobalState* state : states) {
+            state->release();
+        }
+    }
+};
+
+// The transitions' states: all given back when the holder goes.
+struct TransitionStates {
+    std::vector<Transition>& transitions;
+    ~TransitionStates() {
+        for (Transition& transition : transitions) {
+            transition.first->release();
+        }
+        transitions.clear();
+    }
+};
+
+bool timeMayPass(const System& system, GlobalState* state) {
+    return !system.inUrgentLocation(state) && system.countCommitted(state) == 0 &&
+           !system.hasEnabledUrgentSync(state);
+}
+
+} // namespace
+
+std::string formatInitialState(GlobalState* state, int zoneFormat) {
+    const System& system = *state->system;
+    if (timeMayPass(system, state)) {
+        state->delay();
+    }
+    if (!system.checkInvariants(state)) {
+        return ".\n";
+    }
+    std::ostringstream text;
+    printState(text, state, zoneFormat);
+    return text.str();
+}
+
+std::string formatTransitions(StateHandle state, std::vector<Transition>& transitions,
+                              int zoneFormat) {
+    TransitionStates held{transitions};
+    StateList deadlocked;
+    System& system = *state->system;
+    deadlocked.states.push_back(state.release());
+    CDDDeadlockExpr deadlock(system);
+    deadlock.restrictStates(deadlocked.states);
+
+    std::ostringstream text;
+    for (const Transition& transition : transitions) {
+        printTransition(text, transition, zoneFormat);
+    }
+    for (const GlobalState* part : deadlocked.states) {
+        printState(text, part, zoneFormat);
+        text << ".\n";
+    }
+    text << ".\n";
+    return text.str();
+}
+
+TransitionCheck readSuccessorRequest(std::istream& in, GlobalState* state) {
+    const System& system = *state->system;
+    int count = readInt(readRequestLine(in));
+    if (count < 1 || count > system.getProcessCount()) {
+        throw ProtocolError("Not a transition of the current system");
+    }
+    std::vector<Edge*> edges;
+    for (int k = 0; k < count; ++k) {
+        edges.push_back(readEdge(in, system));
+    }
+    if (!isEndLine(readRequestLine(in))) {
+        throw ProtocolError("End of request expected");
+    }
+    edges.push_back(nullptr);
+    TransitionCheck check = checkTransition(state, edges.data(), count);
+    if (check.status == TransitionStatus::Refused) {
+        throw ProtocolError("Not a transition of the current system");
+    }
+    return check;
+}
