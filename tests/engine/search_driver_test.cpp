@@ -148,6 +148,9 @@ class GoalSink : public pipeline::PureSink<GlobalState> {
         journal.push_back("goal");
         ++goals;
         lastTraceIndex = state->traceIndex;
+        if (goals == throwAt) {
+            throw std::bad_alloc();
+        }
         if (goals == stopAt && driver != nullptr) {
             driver->setProperty(settings::STOP, nullptr);
         }
@@ -155,6 +158,7 @@ class GoalSink : public pipeline::PureSink<GlobalState> {
     }
     int goals = 0;
     int stopAt = -1;
+    int throwAt = -1;
     int lastTraceIndex = -2;
     ReachabilityFilter* driver = nullptr;
 };
@@ -434,6 +438,33 @@ TEST_F(DriverTest, FailureOfTheListLeavesNothingBehind) {
         driver.reset();
         expectNoLeak();
     }
+}
+
+TEST_F(DriverTest, ReuseHandsOnEveryStateAndSurvivesFailures) {
+    // Under reduction 2 the states after s are outside every store location
+    // (no loop), so the kept list stores only s: the expansion regenerates
+    // the others from it.
+    model = RuntimeModel::fromText("int v; process P() { state s, c, t, w; commit c; init s;\n"
+                                   "  trans s -> c { assign v = 1; }, c -> t { assign v = 2; },"
+                                   " t -> w { assign v = 3; }; }\nsystem P;\n");
+    model->system->analyseProcesses();
+    int saved = reductionMode;
+    reductionMode = 2;
+    makeDriver(true);
+    runFromInitial("v >= 9", true);
+    EXPECT_EQ(sink.goals, 0);
+    run("v >= 0", true, nullptr);
+    EXPECT_EQ(sink.goals, 4); // s and the three regenerated states
+    for (int k = 1; k <= 4; ++k) {
+        sink.goals = 0;
+        sink.throwAt = k;
+        EXPECT_THROW(run("v >= 0", true, nullptr), std::bad_alloc) << k;
+        driver->deactivate();
+        // Only the driver's copy of the start state is in use.
+        EXPECT_EQ(model->system->getFreeCount() + 1, model->system->getBlockCount()) << k;
+    }
+    sink.throwAt = -1;
+    reductionMode = saved;
 }
 
 } // namespace
