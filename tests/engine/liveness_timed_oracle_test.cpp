@@ -1,0 +1,335 @@
+// E[], A<> and --> on random closed timed models (non-strict guards and
+// invariants, constants up to 3) against a reference written here over a
+// discrete-time graph: clock values in half units, capped above the largest
+// constant, a delay step of one half unit. With closed constraints every
+// region of the zone graph is met by such a grid point, and a half step
+// never jumps over a region.
+#include "tests/engine/liveness_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace liveness_harness;
+
+namespace {
+
+constexpr int MAX_CONSTANT = 3;
+constexpr int CAP = 2 * MAX_CONSTANT + 1; // half units beyond every constant
+
+// A clock bound x <= c (upper) or x >= c (lower).
+struct ClockBound {
+    int clock = -1; // -1: none
+    bool upper = true;
+    int constant = 0;
+
+    bool holds(const std::vector<int>& halves) const {
+        if (clock < 0) {
+            return true;
+        }
+        const int h = halves[clock];
+        return upper ? h <= 2 * constant : h >= 2 * constant;
+    }
+    std::string text() const {
+        return std::string(clock == 0 ? "x" : "y") + (upper ? " <= " : " >= ") +
+               std::to_string(constant);
+    }
+};
+
+struct TimedEdge {
+    int source, target;
+    std::vector<ClockBound> guard;
+    std::vector<int> resets;
+};
+
+struct TimedState {
+    std::vector<int> locations;
+    std::vector<int> halves;
+    bool operator<(const TimedState& o) const {
+        return locations != o.locations ? locations < o.locations : halves < o.halves;
+    }
+};
+
+struct TimedModel {
+    int processes = 1;
+    int locations = 2;
+    int clocks = 1;
+    std::vector<std::vector<ClockBound>> invariants; // per process, per location
+    std::vector<std::vector<TimedEdge>> edges;
+
+    bool invariantsHold(const TimedState& s) const {
+        for (int p = 0; p < processes; ++p) {
+            if (!invariants[p][s.locations[p]].holds(s.halves)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::vector<TimedState> successors(const TimedState& s) const {
+        std::vector<TimedState> result;
+        TimedState later = s;
+        for (int& h : later.halves) {
+            h = std::min(h + 1, CAP);
+        }
+        if (later.halves != s.halves && invariantsHold(later)) {
+            result.push_back(later);
+        } else if (later.halves == s.halves) {
+            result.push_back(later); // every clock beyond the constants: time goes on
+        }
+        for (int p = 0; p < processes; ++p) {
+            for (const TimedEdge& e : edges[p]) {
+                if (e.source != s.locations[p]) {
+                    continue;
+                }
+                bool enabled = true;
+                for (const ClockBound& b : e.guard) {
+                    enabled = enabled && b.holds(s.halves);
+                }
+                if (!enabled) {
+                    continue;
+                }
+                TimedState t = s;
+                t.locations[p] = e.target;
+                for (int c : e.resets) {
+                    t.halves[c] = 0;
+                }
+                if (invariantsHold(t)) {
+                    result.push_back(t);
+                }
+            }
+        }
+        return result;
+    }
+
+    std::string text() const {
+        std::ostringstream out;
+        out << (clocks == 1 ? "clock x;\n" : "clock x, y;\n");
+        for (int p = 0; p < processes; ++p) {
+            out << "process P" << p << "() { state ";
+            for (int l = 0; l < locations; ++l) {
+                out << (l > 0 ? ", " : "") << "L" << l;
+                if (invariants[p][l].clock >= 0) {
+                    out << " { " << invariants[p][l].text() << " }";
+                }
+            }
+            out << "; init L0;";
+            if (!edges[p].empty()) {
+                out << "\n  trans ";
+                for (size_t k = 0; k < edges[p].size(); ++k) {
+                    const TimedEdge& e = edges[p][k];
+                    out << (k > 0 ? ", " : "") << "L" << e.source << " -> L" << e.target << " { ";
+                    if (!e.guard.empty()) {
+                        out << "guard ";
+                        for (size_t g = 0; g < e.guard.size(); ++g) {
+                            out << (g > 0 ? " && " : "") << e.guard[g].text();
+                        }
+                        out << "; ";
+                    }
+                    if (!e.resets.empty()) {
+                        out << "assign ";
+                        for (size_t r = 0; r < e.resets.size(); ++r) {
+                            out << (r > 0 ? ", " : "") << (e.resets[r] == 0 ? "x" : "y") << " = 0";
+                        }
+                        out << "; ";
+                    }
+                    out << "}";
+                }
+                out << ";";
+            }
+            out << " }\n";
+        }
+        out << "system ";
+        for (int p = 0; p < processes; ++p) {
+            out << (p > 0 ? ", " : "") << "P" << p;
+        }
+        out << ";\n";
+        return out.str();
+    }
+};
+
+ClockBound randomBound(std::mt19937& rng, int clocks, bool upper) {
+    ClockBound b;
+    b.clock = std::uniform_int_distribution<int>(0, clocks - 1)(rng);
+    b.upper = upper;
+    b.constant = std::uniform_int_distribution<int>(upper ? 1 : 0, MAX_CONSTANT)(rng);
+    return b;
+}
+
+TimedModel randomTimedModel(std::mt19937& rng) {
+    TimedModel m;
+    m.processes = std::uniform_int_distribution<int>(1, 2)(rng);
+    m.locations = std::uniform_int_distribution<int>(2, 3)(rng);
+    m.clocks = std::uniform_int_distribution<int>(1, 2)(rng);
+    m.invariants.assign(m.processes, std::vector<ClockBound>(m.locations));
+    m.edges.resize(m.processes);
+    for (int p = 0; p < m.processes; ++p) {
+        for (int l = 0; l < m.locations; ++l) {
+            if (rng() % 2 == 0) {
+                m.invariants[p][l] = randomBound(rng, m.clocks, true);
+            }
+        }
+        const int count = std::uniform_int_distribution<int>(1, 3)(rng);
+        for (int k = 0; k < count; ++k) {
+            TimedEdge e;
+            e.source = std::uniform_int_distribution<int>(0, m.locations - 1)(rng);
+            e.target = std::uniform_int_distribution<int>(0, m.locations - 1)(rng);
+            const int guards = std::uniform_int_distribution<int>(0, 2)(rng);
+            for (int g = 0; g < guards; ++g) {
+                e.guard.push_back(randomBound(rng, m.clocks, rng() % 2 == 0));
+            }
+            for (int c = 0; c < m.clocks; ++c) {
+                if (rng() % 2 == 0) {
+                    e.resets.push_back(c);
+                }
+            }
+            m.edges[p].push_back(e);
+        }
+    }
+    return m;
+}
+
+struct Formula {
+    std::string text;
+    std::function<bool(const TimedState&)> holds;
+};
+
+Formula randomAtom(std::mt19937& rng, const TimedModel& m) {
+    const int kind = std::uniform_int_distribution<int>(0, 3)(rng);
+    const int p = std::uniform_int_distribution<int>(0, m.processes - 1)(rng);
+    const int l = std::uniform_int_distribution<int>(0, m.locations - 1)(rng);
+    const std::string loc = "P" + std::to_string(p) + ".L" + std::to_string(l);
+    if (kind == 0) {
+        return {loc, [p, l](const TimedState& s) { return s.locations[p] == l; }};
+    }
+    if (kind == 1) {
+        return {"!" + loc, [p, l](const TimedState& s) { return s.locations[p] != l; }};
+    }
+    const ClockBound b = randomBound(rng, m.clocks, kind == 2);
+    return {b.text(), [b](const TimedState& s) { return b.holds(s.halves); }};
+}
+
+Formula randomFormula(std::mt19937& rng, const TimedModel& m) {
+    const int disjuncts = std::uniform_int_distribution<int>(1, 2)(rng);
+    std::vector<std::vector<Formula>> form;
+    std::string text;
+    for (int d = 0; d < disjuncts; ++d) {
+        const int conjuncts = std::uniform_int_distribution<int>(1, 2)(rng);
+        std::vector<Formula> conjunction;
+        std::string part;
+        for (int c = 0; c < conjuncts; ++c) {
+            conjunction.push_back(randomAtom(rng, m));
+            part += (c > 0 ? " && " : "") + conjunction.back().text;
+        }
+        text += (d > 0 ? " || " : "") + ("(" + part + ")");
+        form.push_back(conjunction);
+    }
+    return {text, [form](const TimedState& s) {
+                for (const auto& conjunction : form) {
+                    bool all = true;
+                    for (const Formula& a : conjunction) {
+                        all = all && a.holds(s);
+                    }
+                    if (all) {
+                        return true;
+                    }
+                }
+                return false;
+            }};
+}
+
+Formula negation(const Formula& f) {
+    return {"", [f](const TimedState& s) { return !f.holds(s); }};
+}
+
+TimedState initialState(const TimedModel& m) {
+    return TimedState{std::vector<int>(m.processes, 0), std::vector<int>(m.clocks, 0)};
+}
+
+bool staysFrom(const TimedModel& m, const Formula& phi, const TimedState& s,
+               std::map<TimedState, int>& colour) {
+    if (!phi.holds(s)) {
+        return false;
+    }
+    auto found = colour.find(s);
+    if (found != colour.end()) {
+        return found->second == 1;
+    }
+    colour[s] = 1;
+    const std::vector<TimedState> next = m.successors(s);
+    if (next.empty()) {
+        return true;
+    }
+    for (const TimedState& t : next) {
+        if (staysFrom(m, phi, t, colour)) {
+            return true;
+        }
+    }
+    colour[s] = 2;
+    return false;
+}
+
+bool referenceExistsGlobally(const TimedModel& m, const Formula& phi, const TimedState& s) {
+    std::map<TimedState, int> colour;
+    return staysFrom(m, phi, s, colour);
+}
+
+bool referenceLeadsTo(const TimedModel& m, const Formula& p, const Formula& q) {
+    const Formula notQ = negation(q);
+    std::set<TimedState> seen;
+    std::vector<TimedState> todo;
+    const TimedState start = initialState(m);
+    if (m.invariantsHold(start)) {
+        seen.insert(start);
+        todo.push_back(start);
+    }
+    while (!todo.empty()) {
+        const TimedState s = todo.back();
+        todo.pop_back();
+        if (p.holds(s) && referenceExistsGlobally(m, notQ, s)) {
+            return false;
+        }
+        for (const TimedState& t : m.successors(s)) {
+            if (seen.insert(t).second) {
+                todo.push_back(t);
+            }
+        }
+    }
+    return true;
+}
+
+TEST(LivenessTimedOracle, ClosedModelsAgreeWithTheHalfUnitGrid) {
+    std::mt19937 rng(2026);
+    int holding = 0;
+    int failing = 0;
+    for (int round = 0; round < 120; ++round) {
+        const TimedModel tm = randomTimedModel(rng);
+        const TimedState start = initialState(tm);
+        if (!tm.invariantsHold(start)) {
+            continue;
+        }
+        const std::string text = tm.text();
+        Model m(text);
+        const Formula phi = randomFormula(rng, tm);
+        const bool eg = existsGlobally(m, phi.text).found;
+        ASSERT_EQ(eg, referenceExistsGlobally(tm, phi, start)) << text << "E[] " << phi.text;
+        ASSERT_EQ(alwaysEventually(m, phi.text), !referenceExistsGlobally(tm, negation(phi), start))
+            << text << "A<> " << phi.text;
+        const Formula p = randomFormula(rng, tm);
+        const Formula q = randomFormula(rng, tm);
+        ASSERT_EQ(!leadsToViolation(m, p.text, q.text).found, referenceLeadsTo(tm, p, q))
+            << text << p.text << " --> " << q.text;
+        ASSERT_EQ(m.statesInUse(), 0) << text;
+        (eg ? holding : failing) += 1;
+    }
+    EXPECT_GT(holding, 15);
+    EXPECT_GT(failing, 15);
+}
+
+} // namespace
