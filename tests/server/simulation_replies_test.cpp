@@ -16,6 +16,15 @@
 
 namespace {
 
+// The diagram package goes down with the tests.
+class DiagramPackage : public testing::Environment {
+  public:
+    void TearDown() override { cdd::cddShutdownPackage(); }
+};
+
+const testing::Environment* const diagramPackage =
+    testing::AddGlobalTestEnvironment(new DiagramPackage);
+
 // A model built with the diagram package started for its clocks, as model
 // activation leaves it.
 std::unique_ptr<RuntimeModel> activeModel(const std::string& text) {
