@@ -1,7 +1,9 @@
 #include "server/simulation_replies.h"
 
 #include "engine/deadlock_expr.h"
+#include "runtime/exceptions.h"
 #include "runtime/system.h"
+#include "server/job.h"
 #include "server/request_reader.h"
 #include "server/server_exceptions.h"
 #include "server/state_printer.h"
@@ -93,4 +95,33 @@ TransitionCheck readSuccessorRequest(std::istream& in, GlobalState* state) {
         throw ProtocolError("Not a transition of the current system");
     }
     return check;
+}
+
+std::string readQueryText(std::istream& in) {
+    std::string text;
+    if (!readBlock(in, text)) {
+        throw ProtocolError("Protocol violation when receiving property");
+    }
+    return text;
+}
+
+std::string formatVerdict(const Job& job, const SimulationMaker& makeSimulation) {
+    std::string text;
+    switch (job.getResult()) {
+    case JOB_SATISFIED:
+        text = "T\n";
+        break;
+    case JOB_NOT_SATISFIED:
+        text = "F\n";
+        break;
+    case JOB_MAYBE:
+        text = "M\n";
+        break;
+    default:
+        throw Bug("Internal error");
+    }
+    if (job.getFirstTrace().isNull()) {
+        return text + ".\n";
+    }
+    return text + formatTrace(job.getFirstTrace(), job.getSecondTrace(), makeSimulation);
 }

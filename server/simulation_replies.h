@@ -4,6 +4,7 @@
 #include "engine/transition_check.h"
 #include "runtime/const_edge_array.h"
 #include "server/state_handle.h"
+#include "server/trace_printer.h"
 
 #include <iosfwd>
 #include <string>
@@ -38,5 +39,17 @@ std::string formatTransitions(StateHandle state, std::vector<Transition>& transi
 // is missing, and the edge readers' messages. Answers NotEnabled or Enabled
 // (with the tuple to replay).
 TransitionCheck readSuccessorRequest(std::istream& in, GlobalState* state);
+
+class Job;
+
+// The query block of "modelCheck"; ProtocolError "Protocol violation when
+// receiving property" when the input ends inside it.
+std::string readQueryText(std::istream& in);
+
+// The body of "modelCheck" after "ok": the verdict line ("T", "F" or "M" for
+// the job results 2, 3 and 4; Bug "Internal error" for any other), then "."
+// when the job holds no first trace, else its traces as formatTrace writes
+// them, replayed through the given simulations.
+std::string formatVerdict(const Job& job, const SimulationMaker& makeSimulation);
 
 #endif

@@ -1,8 +1,12 @@
 #include "diagrams/cdd.h"
+#include "engine/filter_configuration.h"
+#include "engine/trace/null_trace.h"
+#include "engine/trace/one_step_trace.h"
 #include "engine/trace/trace.h"
 #include "runtime/clock_info.h"
 #include "runtime/exceptions.h"
 #include "runtime/process.h"
+#include "server/job.h"
 #include "server/server_exceptions.h"
 #include "server/simulation_replies.h"
 #include "server/state_printer.h"
@@ -205,6 +209,59 @@ TEST(SuccessorRequest, ChecksTheEdgesAsOneTransition) {
             EXPECT_EQ(unread, c.unread);
         }
         EXPECT_EQ(linesOf(state.get()), before); // the state is not changed
+    }
+}
+
+TEST(VerdictReply, VerdictThenTracesOrTheEnd) {
+    auto model = activeModel(TWO_STEPS);
+    ObjectHandle<FilterConfiguration> registry(new FilterConfiguration);
+    StateHandle start(model->system->getInitialState());
+    int made = 0;
+    SimulationMaker maker = [&](ObjectHandle<Trace> trace) {
+        ++made;
+        return ObjectHandle<TraceSimulation>(
+            new TraceSimulation(trace, model->system.get(), start.get(), *registry));
+    };
+    Job job(model->system.get(), 1, 0, 1, ZELK::ExprNode(), TCTLExpressionHandle());
+    for (int result : {int{JOB_NONE}, int{JOB_RUNNING}, 5, -1}) {
+        job.setResult(result);
+        try {
+            formatVerdict(job, maker);
+            ADD_FAILURE() << result;
+        } catch (const Bug& e) {
+            EXPECT_STREQ(e.what(), "Internal error");
+        }
+    }
+    job.setResult(JOB_SATISFIED);
+    EXPECT_EQ(formatVerdict(job, maker), "T\n.\n");
+    job.setResult(JOB_NOT_SATISFIED);
+    EXPECT_EQ(formatVerdict(job, maker), "F\n.\n");
+    job.setResult(JOB_MAYBE);
+    EXPECT_EQ(formatVerdict(job, maker), "M\n.\n");
+    EXPECT_EQ(made, 0);
+
+    // A trace of length 0 (E<> true with traces on): "0", "0", ".".
+    job.setResult(JOB_SATISFIED);
+    job.setTraces(new NullTrace, new NullTrace);
+    EXPECT_EQ(formatVerdict(job, maker), "T\n0\n0\n.\n");
+
+    Edge* aToB[] = {model->system->getProcess(0)->getEdges()[0].get(), nullptr};
+    job.setTraces(new OneStepTrace(ConstEdgeArray::intern(aToB)), new NullTrace);
+    std::string reply = formatVerdict(job, maker);
+    EXPECT_EQ(reply.substr(0, 6), "T\n1\n0\n");
+    EXPECT_EQ(reply.substr(reply.size() - 8), "0 1\n.\n.\n");
+    EXPECT_EQ(made, 2); // one per trace reply
+}
+
+TEST(QueryText, BlockOrProtocolViolation) {
+    std::istringstream good("E<> true\n.\nrest\n");
+    EXPECT_EQ(readQueryText(good), "E<> true\n");
+    std::istringstream cut("E<> true\n");
+    try {
+        readQueryText(cut);
+        ADD_FAILURE() << "read";
+    } catch (const ProtocolError& e) {
+        EXPECT_STREQ(e.what(), "Protocol violation when receiving property");
     }
 }
 
