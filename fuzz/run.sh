@@ -11,10 +11,12 @@ timeout_per_input=10
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" --target xml_load_fuzz query_fuzz
+cmake --build "$build" --target xml_load_fuzz query_fuzz expression_compile_fuzz \
+  model_compile_fuzz
 
 status=0
-for pair in xml_load_fuzz:xml query_fuzz:query; do
+for pair in xml_load_fuzz:xml query_fuzz:query expression_compile_fuzz:expression \
+    model_compile_fuzz:xml; do
   target=${pair%%:*}
   seeds=$here/corpus/${pair##*:}
   work=$build/corpus/${pair##*:}

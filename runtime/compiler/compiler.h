@@ -138,7 +138,8 @@ class Compiler : public ZELK::StatementVisitor {
     ObjectHandle<VariableTable> variables;
     Variable* scope;
     ZELK::ConstantEvaluator* evaluator;
-    int32_t depth = 0; // stack height the emitted code leaves, relative to its start
+    int32_t depth = 0;        // stack height the emitted code leaves, relative to its start
+    bool returnsBool = false; // the function being compiled returns a boolean
 };
 
 #endif

@@ -72,6 +72,7 @@ Variable* Compiler::compileFunction(ZELK::FunctionRecord& function) {
         ScopeGuard guard(scope, evaluator);
         scope = functionEntry;
         depth = 0;
+        returnsBool = result.hasBase(ZELK::BASE_BOOL);
         if (function.body != nullptr) {
             visitNested(function.body.get());
         }
@@ -80,6 +81,7 @@ Variable* Compiler::compileFunction(ZELK::FunctionRecord& function) {
         op(OP_PUSH, 0);
         op(OP_RETURN);
         assert(depth == 0 && "a function body leaves the stack as it found it");
+        returnsBool = false;
     }
     return functionEntry;
 }

@@ -141,6 +141,10 @@ int Compiler::visitReturnStatement(ZELK::ReturnStatement* statement) {
     } else {
         emitLine(statement->value);
         emitValue(statement->value);
+        if (returnsBool) {
+            // An int returned as a boolean is 0 or 1, as a stored one is.
+            emitNormalisedBool();
+        }
     }
     op(OP_RETURN);
     return 0;

@@ -82,7 +82,8 @@ TEST(CompilerStatements, LocalsStartAtTheirDefaultEachCall) {
                     "f[1] * 10 + g[1]; }\n"
                     "int constant(const int n) { const int k = 3; return n * k; }\n"
                     "int named() { typedef int[0, 3] T; T t = 2; return t; }\n"
-                    "bool flag() { bool b = 5; return b; }\n");
+                    "bool flag() { bool b = 5; return b; }\n"
+                    "bool five() { return 5; }\n");
     EXPECT_EQ(m.evaluate("defaults()"), 100);
     EXPECT_EQ(m.evaluate("again() + again()"), 4);
     EXPECT_EQ(m.failure("widen()"), "Assignment to variable a at line 4 is out of range");
@@ -92,6 +93,7 @@ TEST(CompilerStatements, LocalsStartAtTheirDefaultEachCall) {
         << "constants have the full 32-bit range";
     EXPECT_EQ(m.evaluate("named()"), 2) << "a local type name declares nothing";
     EXPECT_EQ(m.evaluate("flag()"), 1);
+    EXPECT_EQ(m.evaluate("five() == true"), 1) << "a boolean result is 0 or 1";
 }
 
 TEST(CompilerStatements, LocalsThatCannotBeBuiltAreRefused) {

@@ -82,6 +82,83 @@ struct ProgramParts {
     }
 };
 
+// Enters the global declarations of a frame under the root the way the
+// runtime builder does (processes and templates as placeholders) and
+// compiles the functions where they stand.
+class GlobalDeclarations {
+  public:
+    GlobalDeclarations(Compiler& compiler, ZELK::ConstantEvaluator& evaluator, Variable* root)
+        : compiler(compiler), evaluator(evaluator), root(root) {}
+
+    void declareFrame(const ZELK::ScopeFrame& frame) {
+        for (int k = 0; k < frame.symbolCount(); ++k) {
+            const ZELK::SymbolRef symbol = frame.symbolAt(k);
+            const ZELK::TypeRef type = symbol.getType();
+            if (type.hasBase(ZELK::BASE_FUNCTION)) {
+                compiler.compileFunction(*static_cast<ZELK::FunctionRecord*>(symbol.getUserData()));
+            } else if (type.hasBase(ZELK::BASE_INT) || type.hasBase(ZELK::BASE_BOOL) ||
+                       type.hasBase(ZELK::BASE_ARRAY) || type.hasBase(ZELK::BASE_RECORD) ||
+                       type.hasBase(ZELK::BASE_CLOCK) || type.hasBase(ZELK::BASE_CHANNEL)) {
+                declareVariable(root, symbol.getName(), type, symbol);
+            } else {
+                compiler.getVariables()->addConstant(root, symbol, 0);
+            }
+        }
+    }
+
+    void declareVariable(Variable* parent, const std::string& name, const ZELK::TypeRef& type,
+                         const ZELK::SymbolRef& symbol) {
+        char buffer[1024];
+        VariableTable& table = *compiler.getVariables();
+        if (type.hasBase(ZELK::BASE_ARRAY)) {
+            Variable* container = table.addStatic(parent, symbol, name, -0x3fffffff, 0x3fffffff);
+            const int size = evaluator.evaluate(type.getArraySize());
+            for (int i = 0; i < size; ++i) {
+                std::snprintf(buffer, sizeof buffer, "%s[%i]", name.c_str(), i);
+                declareVariable(container, buffer, type.getSubType(), ZELK::SymbolRef());
+            }
+        } else if (type.hasBase(ZELK::BASE_RECORD)) {
+            Variable* container = table.addStatic(parent, symbol, name, -0x3fffffff, 0x3fffffff);
+            const ZELK::ScopeFrame fields = type.getRecordFields();
+            for (int k = 0; k < fields.symbolCount(); ++k) {
+                const ZELK::SymbolRef field = fields.symbolAt(k);
+                std::snprintf(buffer, sizeof buffer, "%s.%s", name.c_str(),
+                              field.getName().c_str());
+                declareVariable(container, buffer, field.getType(), field);
+            }
+        } else if (type.hasBase(ZELK::BASE_CLOCK)) {
+            table.addClock(parent, symbol, ClockInfo::addClock(name));
+        } else if (type.hasBase(ZELK::BASE_CHANNEL)) {
+            table.addConstant(parent, symbol,
+                              ChannelInfo::addChannel(type.hasAnyPrefix(ZELK::PREFIX_URGENT),
+                                                      type.hasAnyPrefix(ZELK::PREFIX_BROADCAST),
+                                                      name, 0));
+        } else if (type.hasAnyPrefix(ZELK::PREFIX_CONSTANT)) {
+            table.addStatic(parent, symbol, name, INT_MIN, INT_MAX);
+        } else if (type.hasBase(ZELK::BASE_BOOL)) {
+            table.addInteger(parent, symbol, integerVariables.add(name, 0, 1, 0));
+        } else {
+            ZELK::IntRange range = evaluator.evaluateBounds(type.getRangeBounds());
+            if (range.upper < range.lower) {
+                range.upper = range.lower;
+            }
+            const int slot = type.hasAnyPrefix(ZELK::PREFIX_META)
+                                 ? metaVariables.add(name, range.lower, range.upper, 0)
+                                 : integerVariables.add(name, range.lower, range.upper, 0);
+            if (type.hasAnyPrefix(ZELK::PREFIX_META)) {
+                table.addMeta(parent, symbol, slot);
+            } else {
+                table.addInteger(parent, symbol, slot);
+            }
+        }
+    }
+
+  private:
+    Compiler& compiler;
+    ZELK::ConstantEvaluator& evaluator;
+    Variable* root;
+};
+
 class CompilerModel {
   public:
     // Global declarations; a one-location process and the system line are
@@ -96,7 +173,8 @@ class CompilerModel {
         }
         evaluator = ZELK::ConstantEvaluator(model.constantValuation());
         compiler = std::make_unique<Compiler>(parts.program, parts.table, &evaluator, parts.root);
-        declareFrame(model.globalDeclarations().frame);
+        GlobalDeclarations(*compiler, evaluator, parts.root)
+            .declareFrame(model.globalDeclarations().frame);
         state = std::make_unique<FakeState>();
     }
 
@@ -162,70 +240,6 @@ class CompilerModel {
     std::string firstError() const {
         return errors.errorList().empty() ? std::string("(none)")
                                           : errors.errorList().front().message;
-    }
-
-    void declareFrame(const ZELK::ScopeFrame& frame) {
-        for (int k = 0; k < frame.symbolCount(); ++k) {
-            const ZELK::SymbolRef symbol = frame.symbolAt(k);
-            const ZELK::TypeRef type = symbol.getType();
-            if (type.hasBase(ZELK::BASE_FUNCTION)) {
-                compiler->compileFunction(
-                    *static_cast<ZELK::FunctionRecord*>(symbol.getUserData()));
-            } else if (type.hasBase(ZELK::BASE_INT) || type.hasBase(ZELK::BASE_BOOL) ||
-                       type.hasBase(ZELK::BASE_ARRAY) || type.hasBase(ZELK::BASE_RECORD) ||
-                       type.hasBase(ZELK::BASE_CLOCK) || type.hasBase(ZELK::BASE_CHANNEL)) {
-                declareVariable(parts.root, symbol.getName(), type, symbol);
-            } else {
-                parts.table->addConstant(parts.root, symbol, 0);
-            }
-        }
-    }
-
-    void declareVariable(Variable* parent, const std::string& name, const ZELK::TypeRef& type,
-                         const ZELK::SymbolRef& symbol) {
-        char buffer[1024];
-        VariableTable& table = *parts.table;
-        if (type.hasBase(ZELK::BASE_ARRAY)) {
-            Variable* container = table.addStatic(parent, symbol, name, -0x3fffffff, 0x3fffffff);
-            const int size = evaluator.evaluate(type.getArraySize());
-            for (int i = 0; i < size; ++i) {
-                std::snprintf(buffer, sizeof buffer, "%s[%i]", name.c_str(), i);
-                declareVariable(container, buffer, type.getSubType(), ZELK::SymbolRef());
-            }
-        } else if (type.hasBase(ZELK::BASE_RECORD)) {
-            Variable* container = table.addStatic(parent, symbol, name, -0x3fffffff, 0x3fffffff);
-            const ZELK::ScopeFrame fields = type.getRecordFields();
-            for (int k = 0; k < fields.symbolCount(); ++k) {
-                const ZELK::SymbolRef field = fields.symbolAt(k);
-                std::snprintf(buffer, sizeof buffer, "%s.%s", name.c_str(),
-                              field.getName().c_str());
-                declareVariable(container, buffer, field.getType(), field);
-            }
-        } else if (type.hasBase(ZELK::BASE_CLOCK)) {
-            table.addClock(parent, symbol, ClockInfo::addClock(name));
-        } else if (type.hasBase(ZELK::BASE_CHANNEL)) {
-            table.addConstant(parent, symbol,
-                              ChannelInfo::addChannel(type.hasAnyPrefix(ZELK::PREFIX_URGENT),
-                                                      type.hasAnyPrefix(ZELK::PREFIX_BROADCAST),
-                                                      name, 0));
-        } else if (type.hasAnyPrefix(ZELK::PREFIX_CONSTANT)) {
-            table.addStatic(parent, symbol, name, INT_MIN, INT_MAX);
-        } else if (type.hasBase(ZELK::BASE_BOOL)) {
-            table.addInteger(parent, symbol, integerVariables.add(name, 0, 1, 0));
-        } else {
-            ZELK::IntRange range = evaluator.evaluateBounds(type.getRangeBounds());
-            if (range.upper < range.lower) {
-                range.upper = range.lower;
-            }
-            const int slot = type.hasAnyPrefix(ZELK::PREFIX_META)
-                                 ? metaVariables.add(name, range.lower, range.upper, 0)
-                                 : integerVariables.add(name, range.lower, range.upper, 0);
-            if (type.hasAnyPrefix(ZELK::PREFIX_META)) {
-                table.addMeta(parent, symbol, slot);
-            } else {
-                table.addInteger(parent, symbol, slot);
-            }
-        }
     }
 };
 
