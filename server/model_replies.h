@@ -1,0 +1,31 @@
+#ifndef SERVER_MODEL_REPLIES_H
+#define SERVER_MODEL_REPLIES_H
+
+#include "modellang/error_collector.h"
+#include "modellang/timed_automata_system.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Runs the build of a model's runtime form (model activation) and turns what
+// it raises on a model that loaded cleanly into refusals: a
+// CannotEvaluateExpression (an initialiser) becomes UnsupportedError "Cannot
+// evaluate initialiser: " + its message, a RuntimeError (a limit of the clock
+// or location tables) UnsupportedError with its text. Everything else passes
+// unchanged.
+void refuseBuildFailures(const std::function<void()>& build);
+
+// The whole reply of "newXMLSystem2" when the build refused the model: "ok",
+// one error report (empty path, position "-1 -1 -1 -1", the message), the
+// warnings, ".", ".". Nothing is installed.
+std::string formatModelRefusal(const std::vector<ZELK::ErrorEntry>& warnings,
+                               const std::string& message);
+
+// The whole reply of "newXMLSystem2" for an installed model, whose runtime
+// tables are the active ones: "ok", the warnings, ".", the integer variable
+// names, the clock names, the processes, ".".
+std::string formatModelAccepted(const std::vector<ZELK::ErrorEntry>& warnings,
+                                const ZELK::TimedAutomataSystem& model);
+
+#endif
