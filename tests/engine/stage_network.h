@@ -270,6 +270,47 @@ class Network {
     std::vector<EdgeSpec> edgeSpecs;
 };
 
+// Fischer's mutual exclusion for n processes with constant k: process p has
+// clock x_p (index p + 1) and locations A (0), req (1, x_p <= k), wait (2)
+// and cs (3); the shared variable id is integer 0.
+inline Network fischer(int n, int32_t k) {
+    std::vector<std::string> clocks;
+    for (int p = 0; p < n; ++p) {
+        clocks.push_back("x" + std::to_string(p));
+    }
+    Network net(clocks, {}, 1);
+    for (int p = 0; p < n; ++p) {
+        const int x = p + 1;
+        net.addProcess(4);
+        net.location(p, 1).invariant = le(x, k);
+        auto reset = [x] { return ExpressionHandle(new Reset(static_cast<uint32_t>(x), 0)); };
+        EdgeSpec request{p, 0, 1, 0};
+        request.dataGuard = ExpressionHandle(new Equals(0, 0));
+        request.update = reset();
+        request.assigned = {x};
+        net.addEdge(request);
+        EdgeSpec set{p, 1, 2, 0};
+        set.clockGuard = le(x, k);
+        set.update = both(ExpressionHandle(new Assign(0, p + 1)), reset());
+        set.assigned = {x};
+        net.addEdge(set);
+        EdgeSpec retry{p, 2, 1, 0};
+        retry.dataGuard = ExpressionHandle(new Equals(0, 0));
+        retry.update = reset();
+        retry.assigned = {x};
+        net.addEdge(retry);
+        EdgeSpec enter{p, 2, 3, 0};
+        enter.clockGuard = gt(x, k);
+        enter.dataGuard = ExpressionHandle(new Equals(0, p + 1));
+        net.addEdge(enter);
+        EdgeSpec leave{p, 3, 0, 0};
+        leave.update = ExpressionHandle(new Assign(0, 0));
+        net.addEdge(leave);
+    }
+    net.build();
+    return net;
+}
+
 } // namespace stagetest
 
 #endif
