@@ -1,26 +1,6 @@
 #include "engine/trace/concat_trace.h"
-#include "engine/trace/mts_trace.h"
-#include "engine/trace/null_trace.h"
 
-ConstEdgeArray Trace::noTransition() {
-    static Edge* const none[1] = {nullptr};
-    static const ConstEdgeArray empty = ConstEdgeArray::intern(none);
-    return empty;
-}
-
-ConstEdgeArray NullTrace::current() {
-    return noTransition();
-}
-
-void MTSTrace::next() {
-    if (!atEnd()) {
-        ++cursor;
-    }
-}
-
-ConstEdgeArray MTSTrace::current() {
-    return atEnd() ? noTransition() : transitions[cursor];
-}
+#include <utility>
 
 ConcatTrace::ConcatTrace(ObjectHandle<Trace> first, ObjectHandle<Trace> second)
     : first(std::move(first)), second(std::move(second)) {
