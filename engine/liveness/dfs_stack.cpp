@@ -29,6 +29,20 @@ void DFSStack::setProperty(const char* key, void* value) {
 }
 
 // Locations enter by their ids (never by address), then the integer values.
+namespace {
+
+// Whether two zones of one dimension share a point: the cheap pairwise test
+// first (false is exact), then the intersection itself.
+bool zonesMeet(const region* a, const region* b) {
+    if (a->dim >= 2 && !dbmHaveIntersection(a->matrix(), b->matrix(), a->dim)) {
+        return false;
+    }
+    ZoneCopy z(a);
+    return region::intersect(z.get(), b);
+}
+
+} // namespace
+
 uint32_t DFSStack::discreteHash(const GlobalState* state) {
     uint32_t hash = 0;
     ControlState* const* locations = state->locations();
@@ -58,8 +72,10 @@ bool DFSStack::put(Pair* pair) {
             if (!e->state->equalsDiscrete(s)) {
                 continue;
             }
-            ZoneCopy z(s->zone);
-            if (region::intersect(z.get(), e->state->zone) && confirmLoop(e, *pair)) {
+            if (!zonesMeet(s->zone, e->state->zone)) {
+                continue;
+            }
+            if (confirmLoop(e, *pair)) {
                 loop = true;
                 start = e;
                 break;
