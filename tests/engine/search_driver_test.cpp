@@ -440,6 +440,18 @@ TEST_F(DriverTest, FailureOfTheListLeavesNothingBehind) {
     }
 }
 
+TEST_F(DriverTest, CoveredSuccessorsAreNotNew) {
+    // t is reached with x >= 1, then with x >= 2 (covered), then x >= 0
+    // (covering): three goals, not four.
+    model = RuntimeModel::fromText("clock x; process P() { state s, t; init s;\n"
+                                   "  trans s -> t { guard x >= 1; }, s -> t { guard x >= 2; },"
+                                   " s -> t {}; }\nsystem P;\n");
+    model->system->analyseProcesses();
+    makeDriver();
+    runFromInitial("P.s || P.t", true);
+    EXPECT_EQ(sink.goals, 3);
+}
+
 TEST_F(DriverTest, ReuseHandsOnEveryStateAndSurvivesFailures) {
     // Under reduction 2 the states after s are outside every store location
     // (no loop), so the kept list stores only s: the expansion regenerates
