@@ -122,255 +122,268 @@ int32_t Program::run(PublicState* state, int32_t entry) const {
         return words[pc + 1];
     };
 
+    // Threaded dispatch: every instruction jumps to the next one's code
+    // through this table, indexed by the opcode word (codes 0 to 34 in order).
+    static const void* const handlers[OPCODE_COUNT] = {
+        &&op_push, &&op_loadvar, &&op_plus, &&op_mult,   &&op_div,     &&op_mod,       &&op_band,
+        &&op_bor,  &&op_bxor,    &&op_blsh, &&op_brsh,   &&op_and,     &&op_lt,        &&op_le,
+        &&op_eq,   &&op_min,     &&op_max,  &&op_assign, &&op_assignn, &&op_increment, &&op_uminus,
+        &&op_not,  &&op_copy,    &&op_pop,  &&op_swap,   &&op_cexpr,   &&op_array,     &&op_jmp,
+        &&op_jmpz, &&op_data,    &&op_halt, &&op_call,   &&op_return,  &&op_line,      &&op_nop,
+    };
+#define DISPATCH()                                                                                 \
+    do {                                                                                           \
+        if (static_cast<uint32_t>(pc) >= codeSize) {                                               \
+            badProgramCounter(pc);                                                                 \
+        }                                                                                          \
+        if (!isOpcode(words[pc])) {                                                                \
+            throw Bug("Unsupported operation");                                                    \
+        }                                                                                          \
+        goto* handlers[words[pc]];                                                                 \
+    } while (false)
+
     int32_t pc = entry;
-    for (;;) {
-        if (static_cast<uint32_t>(pc) >= codeSize) {
-            badProgramCounter(pc);
-        }
-        switch (words[pc]) {
-        case OP_PUSH:
-            if (sp >= STACK_SIZE - 1) {
-                fail(Failure::StackOverflow, line);
-            }
-            stack[++sp] = operand(pc);
-            pc += 2;
-            break;
-        case OP_LOADVAR:
-            stack[sp] = variable(stack[sp])->getValue(state);
-            ++pc;
-            break;
-        case OP_PLUS:
-            --sp;
-            stack[sp] = ZELK::wrapAdd(stack[sp], stack[sp + 1]);
-            ++pc;
-            break;
-        case OP_MULT:
-            --sp;
-            stack[sp] = ZELK::wrapMul(stack[sp], stack[sp + 1]);
-            ++pc;
-            break;
-        case OP_DIV:
-            if (stack[sp] == 0) {
-                fail(Failure::DivisionByZero, line);
-            }
-            --sp;
-            stack[sp] = ZELK::wrapDiv(stack[sp], stack[sp + 1]);
-            ++pc;
-            break;
-        case OP_MOD:
-            if (stack[sp] == 0) {
-                fail(Failure::DivisionByZero, line);
-            }
-            --sp;
-            stack[sp] = ZELK::wrapRem(stack[sp], stack[sp + 1]);
-            ++pc;
-            break;
-        case OP_BAND:
-            --sp;
-            stack[sp] &= stack[sp + 1];
-            ++pc;
-            break;
-        case OP_BOR:
-            --sp;
-            stack[sp] |= stack[sp + 1];
-            ++pc;
-            break;
-        case OP_BXOR:
-            --sp;
-            stack[sp] ^= stack[sp + 1];
-            ++pc;
-            break;
-        case OP_BLSH:
-            if (stack[sp] < 0) {
-                fail(Failure::LeftShiftNegative, line);
-            }
-            --sp;
-            stack[sp] = ZELK::shiftLeft(stack[sp], stack[sp + 1]);
-            ++pc;
-            break;
-        case OP_BRSH:
-            if (stack[sp] < 0) {
-                fail(Failure::RightShiftNegative, line);
-            }
-            --sp;
-            stack[sp] = ZELK::shiftRight(stack[sp], stack[sp + 1]);
-            ++pc;
-            break;
-        case OP_AND:
-            --sp;
-            stack[sp] = stack[sp] != 0 && stack[sp + 1] != 0 ? 1 : 0;
-            ++pc;
-            break;
-        case OP_LT:
-            --sp;
-            stack[sp] = stack[sp] < stack[sp + 1] ? 1 : 0;
-            ++pc;
-            break;
-        case OP_LE:
-            --sp;
-            stack[sp] = stack[sp] <= stack[sp + 1] ? 1 : 0;
-            ++pc;
-            break;
-        case OP_EQ:
-            --sp;
-            stack[sp] = stack[sp] == stack[sp + 1] ? 1 : 0;
-            ++pc;
-            break;
-        case OP_MIN:
-            --sp;
-            stack[sp] = std::min(stack[sp], stack[sp + 1]);
-            ++pc;
-            break;
-        case OP_MAX:
-            --sp;
-            stack[sp] = std::max(stack[sp], stack[sp + 1]);
-            ++pc;
-            break;
-        case OP_ASSIGN: {
-            Variable* target = variable(stack[sp - 1]);
-            if (!target->setValue(state, stack[sp])) {
-                refuse(Refusal::Assignment, target, line);
-            }
-            --sp;
-            ++pc;
-            break;
-        }
-        case OP_ASSIGNN: {
-            Variable* target = variable(stack[sp - 1]);
-            if (!copyVariableTree(target, variable(stack[sp]), state)) {
-                refuse(Refusal::Assignment, target, line);
-            }
-            --sp;
-            ++pc;
-            break;
-        }
-        case OP_INCREMENT: {
-            Variable* target = variable(stack[sp - 1]);
-            if (!target->increment(state, stack[sp])) {
-                refuse(Refusal::Increment, target, line);
-            }
-            --sp;
-            ++pc;
-            break;
-        }
-        case OP_UMINUS:
-            stack[sp] = ZELK::wrapNeg(stack[sp]);
-            ++pc;
-            break;
-        case OP_NOT:
-            stack[sp] = stack[sp] == 0 ? 1 : 0;
-            ++pc;
-            break;
-        case OP_COPY:
-            if (sp >= STACK_SIZE - 1) {
-                fail(Failure::StackOverflow, line);
-            }
-            stack[sp + 1] = stack[sp];
-            ++sp;
-            ++pc;
-            break;
-        case OP_POP:
-            --sp;
-            ++pc;
-            break;
-        case OP_SWAP:
-            std::swap(stack[sp - 1], stack[sp]);
-            ++pc;
-            break;
-        case OP_CEXPR: {
-            sp -= 3;
-            GlobalState* global = state->getGlobalState();
-            int32_t result = 1;
-            if (global != nullptr) {
-                const region* zone = global->zone;
-                const int32_t i = variable(stack[sp])->getValue(nullptr);
-                const int32_t j = variable(stack[sp + 1])->getValue(nullptr);
-                if (static_cast<uint32_t>(i) >= zone->dim) {
-                    badClock(i, zone->dim);
-                }
-                if (static_cast<uint32_t>(j) >= zone->dim) {
-                    badClock(j, zone->dim);
-                }
-                result = zoneMeets(zone, static_cast<uint32_t>(i), static_cast<uint32_t>(j),
-                                   stack[sp + 2], stack[sp + 3] != 0)
-                             ? 1
-                             : 0;
-            }
-            stack[sp] = result;
-            ++pc;
-            break;
-        }
-        case OP_ARRAY: {
-            const int32_t position = stack[sp];
-            if (position < 0) {
-                fail(Failure::NegativeIndex, line);
-            }
-            const Variable* child = variable(stack[sp - 1])->getChild(position);
-            if (child == nullptr) {
-                fail(Failure::IndexOutOfRange, line);
-            }
-            --sp;
-            stack[sp] = child->getIndex();
-            ++pc;
-            break;
-        }
-        case OP_JMP:
-            pc = operand(pc);
-            break;
-        case OP_JMPZ:
-            pc = stack[sp--] == 0 ? operand(pc) : pc + 2;
-            break;
-        case OP_DATA: {
-            const int32_t n = operand(pc);
-            if (n < 0) {
-                throw Bug("Negative data size %d", n);
-            }
-            if (n > STACK_SIZE - 1 - sp) {
-                fail(Failure::StackOverflow, line);
-            }
-            std::fill(stack + sp + 1, stack + sp + 1 + n, 0);
-            sp += n;
-            pc += 2;
-            break;
-        }
-        case OP_HALT:
-            return stack[sp];
-        case OP_CALL: {
-            // The target's slot and the two above it keep the caller's frame
-            // pointer, return address and line.
-            if (sp >= STACK_SIZE - 2) {
-                fail(Failure::StackOverflow, line);
-            }
-            const int32_t target = stack[sp];
-            stack[sp] = fp;
-            stack[sp + 1] = pc + 1;
-            stack[sp + 2] = line;
-            sp += 2;
-            fp = sp + 1;
-            pc = target;
-            break;
-        }
-        case OP_RETURN: {
-            if (fp < 3) {
-                throw Bug("Return outside a function");
-            }
-            const int32_t value = stack[sp];
-            sp = fp - 3;
-            line = stack[fp - 1];
-            pc = stack[fp - 2];
-            fp = stack[sp];
-            stack[sp] = value;
-            break;
-        }
-        case OP_LINE:
-            line = operand(pc);
-            pc += 2;
-            break;
-        case OP_NOP:
-            ++pc;
-            break;
-        default:
-            throw Bug("Unsupported operation");
-        }
+    DISPATCH();
+op_push:
+    if (sp >= STACK_SIZE - 1) {
+        fail(Failure::StackOverflow, line);
     }
+    stack[++sp] = operand(pc);
+    pc += 2;
+    DISPATCH();
+op_loadvar:
+    stack[sp] = variable(stack[sp])->getValue(state);
+    ++pc;
+    DISPATCH();
+op_plus:
+    --sp;
+    stack[sp] = ZELK::wrapAdd(stack[sp], stack[sp + 1]);
+    ++pc;
+    DISPATCH();
+op_mult:
+    --sp;
+    stack[sp] = ZELK::wrapMul(stack[sp], stack[sp + 1]);
+    ++pc;
+    DISPATCH();
+op_div:
+    if (stack[sp] == 0) {
+        fail(Failure::DivisionByZero, line);
+    }
+    --sp;
+    stack[sp] = ZELK::wrapDiv(stack[sp], stack[sp + 1]);
+    ++pc;
+    DISPATCH();
+op_mod:
+    if (stack[sp] == 0) {
+        fail(Failure::DivisionByZero, line);
+    }
+    --sp;
+    stack[sp] = ZELK::wrapRem(stack[sp], stack[sp + 1]);
+    ++pc;
+    DISPATCH();
+op_band:
+    --sp;
+    stack[sp] &= stack[sp + 1];
+    ++pc;
+    DISPATCH();
+op_bor:
+    --sp;
+    stack[sp] |= stack[sp + 1];
+    ++pc;
+    DISPATCH();
+op_bxor:
+    --sp;
+    stack[sp] ^= stack[sp + 1];
+    ++pc;
+    DISPATCH();
+op_blsh:
+    if (stack[sp] < 0) {
+        fail(Failure::LeftShiftNegative, line);
+    }
+    --sp;
+    stack[sp] = ZELK::shiftLeft(stack[sp], stack[sp + 1]);
+    ++pc;
+    DISPATCH();
+op_brsh:
+    if (stack[sp] < 0) {
+        fail(Failure::RightShiftNegative, line);
+    }
+    --sp;
+    stack[sp] = ZELK::shiftRight(stack[sp], stack[sp + 1]);
+    ++pc;
+    DISPATCH();
+op_and:
+    --sp;
+    stack[sp] = stack[sp] != 0 && stack[sp + 1] != 0 ? 1 : 0;
+    ++pc;
+    DISPATCH();
+op_lt:
+    --sp;
+    stack[sp] = stack[sp] < stack[sp + 1] ? 1 : 0;
+    ++pc;
+    DISPATCH();
+op_le:
+    --sp;
+    stack[sp] = stack[sp] <= stack[sp + 1] ? 1 : 0;
+    ++pc;
+    DISPATCH();
+op_eq:
+    --sp;
+    stack[sp] = stack[sp] == stack[sp + 1] ? 1 : 0;
+    ++pc;
+    DISPATCH();
+op_min:
+    --sp;
+    stack[sp] = std::min(stack[sp], stack[sp + 1]);
+    ++pc;
+    DISPATCH();
+op_max:
+    --sp;
+    stack[sp] = std::max(stack[sp], stack[sp + 1]);
+    ++pc;
+    DISPATCH();
+op_assign : {
+    Variable* target = variable(stack[sp - 1]);
+    if (!target->setValue(state, stack[sp])) {
+        refuse(Refusal::Assignment, target, line);
+    }
+    --sp;
+    ++pc;
+    DISPATCH();
+}
+op_assignn : {
+    Variable* target = variable(stack[sp - 1]);
+    if (!copyVariableTree(target, variable(stack[sp]), state)) {
+        refuse(Refusal::Assignment, target, line);
+    }
+    --sp;
+    ++pc;
+    DISPATCH();
+}
+op_increment : {
+    Variable* target = variable(stack[sp - 1]);
+    if (!target->increment(state, stack[sp])) {
+        refuse(Refusal::Increment, target, line);
+    }
+    --sp;
+    ++pc;
+    DISPATCH();
+}
+op_uminus:
+    stack[sp] = ZELK::wrapNeg(stack[sp]);
+    ++pc;
+    DISPATCH();
+op_not:
+    stack[sp] = stack[sp] == 0 ? 1 : 0;
+    ++pc;
+    DISPATCH();
+op_copy:
+    if (sp >= STACK_SIZE - 1) {
+        fail(Failure::StackOverflow, line);
+    }
+    stack[sp + 1] = stack[sp];
+    ++sp;
+    ++pc;
+    DISPATCH();
+op_pop:
+    --sp;
+    ++pc;
+    DISPATCH();
+op_swap:
+    std::swap(stack[sp - 1], stack[sp]);
+    ++pc;
+    DISPATCH();
+op_cexpr : {
+    sp -= 3;
+    GlobalState* global = state->getGlobalState();
+    int32_t result = 1;
+    if (global != nullptr) {
+        const region* zone = global->zone;
+        const int32_t i = variable(stack[sp])->getValue(nullptr);
+        const int32_t j = variable(stack[sp + 1])->getValue(nullptr);
+        if (static_cast<uint32_t>(i) >= zone->dim) {
+            badClock(i, zone->dim);
+        }
+        if (static_cast<uint32_t>(j) >= zone->dim) {
+            badClock(j, zone->dim);
+        }
+        result = zoneMeets(zone, static_cast<uint32_t>(i), static_cast<uint32_t>(j), stack[sp + 2],
+                           stack[sp + 3] != 0)
+                     ? 1
+                     : 0;
+    }
+    stack[sp] = result;
+    ++pc;
+    DISPATCH();
+}
+op_array : {
+    const int32_t position = stack[sp];
+    if (position < 0) {
+        fail(Failure::NegativeIndex, line);
+    }
+    const Variable* child = variable(stack[sp - 1])->getChild(position);
+    if (child == nullptr) {
+        fail(Failure::IndexOutOfRange, line);
+    }
+    --sp;
+    stack[sp] = child->getIndex();
+    ++pc;
+    DISPATCH();
+}
+op_jmp:
+    pc = operand(pc);
+    DISPATCH();
+op_jmpz:
+    pc = stack[sp--] == 0 ? operand(pc) : pc + 2;
+    DISPATCH();
+op_data : {
+    const int32_t n = operand(pc);
+    if (n < 0) {
+        throw Bug("Negative data size %d", n);
+    }
+    if (n > STACK_SIZE - 1 - sp) {
+        fail(Failure::StackOverflow, line);
+    }
+    std::fill(stack + sp + 1, stack + sp + 1 + n, 0);
+    sp += n;
+    pc += 2;
+    DISPATCH();
+}
+op_halt:
+    return stack[sp];
+op_call : {
+    // The target's slot and the two above it keep the caller's frame
+    // pointer, return address and line.
+    if (sp >= STACK_SIZE - 2) {
+        fail(Failure::StackOverflow, line);
+    }
+    const int32_t target = stack[sp];
+    stack[sp] = fp;
+    stack[sp + 1] = pc + 1;
+    stack[sp + 2] = line;
+    sp += 2;
+    fp = sp + 1;
+    pc = target;
+    DISPATCH();
+}
+op_return : {
+    if (fp < 3) {
+        throw Bug("Return outside a function");
+    }
+    const int32_t value = stack[sp];
+    sp = fp - 3;
+    line = stack[fp - 1];
+    pc = stack[fp - 2];
+    fp = stack[sp];
+    stack[sp] = value;
+    DISPATCH();
+}
+op_line:
+    line = operand(pc);
+    pc += 2;
+    DISPATCH();
+op_nop:
+    ++pc;
+    DISPATCH();
+#undef DISPATCH
 }

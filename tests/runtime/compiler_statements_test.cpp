@@ -1,6 +1,7 @@
 // Function bodies, local declarations and the initialiser program.
 #include "modellang/expr_kind.h"
 #include "modellang/statement.h"
+#include "modellang/wrapping_arithmetic.h"
 #include "runtime/exceptions.h"
 #include "tests/support/compiler_fixture.h"
 
@@ -89,7 +90,7 @@ TEST(CompilerStatements, LocalsStartAtTheirDefaultEachCall) {
     EXPECT_EQ(m.failure("widen()"), "Assignment to variable a at line 4 is out of range");
     EXPECT_EQ(m.evaluate("record()"), 11) << "a boolean field stores 0 or 1";
     EXPECT_EQ(m.evaluate("list()"), 105);
-    EXPECT_EQ(m.evaluate("constant(-2147483647)"), -2147483647 * 3)
+    EXPECT_EQ(m.evaluate("constant(-2147483647)"), ZELK::wrapMul(-2147483647, 3))
         << "constants have the full 32-bit range";
     EXPECT_EQ(m.evaluate("named()"), 2) << "a local type name declares nothing";
     EXPECT_EQ(m.evaluate("flag()"), 1);
