@@ -204,6 +204,9 @@ TEST_F(BuilderSystem, EdgeGuardsSynchronisationsAndUpdates) {
     }
     GlobalState* s = initial();
     Edge& e0 = edge(0, 0);
+    EXPECT_EQ(e0.updateText, "z := 0, y := 5, w := 1"); // texts in the old syntax
+    EXPECT_EQ(e0.guardText, "z > 1 && i == 2");
+    EXPECT_EQ(e0.syncText, "out!");
     EXPECT_EQ(e0.source->name, "l0");
     EXPECT_EQ(e0.target->name, "l1");
     // 0 - z < -1 on the process's own clock z (index 6).
