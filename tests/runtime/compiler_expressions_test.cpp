@@ -110,6 +110,11 @@ TEST(CompilerExpressions, ClockComparisonsTestTheZone) {
               "Cannot normalise x < 3 || y > 5 at line 1");
     EXPECT_EQ(refusal([&] { m.compiler->compileValue(m.parse("!(x < 3)")); }),
               "Cannot normalise !(x < 3) at line 1");
+    EXPECT_EQ(m.failure("x = 2000000000"), "Assignment to variable x at line 1 is out of range")
+        << "clock values stay within the zone library's exact range";
+    m.update("y = 7");
+    ASSERT_EQ(m.state->resets.size(), 1u);
+    EXPECT_EQ(m.state->resets[0], std::make_pair(2u, 7));
     // A guard whose left side is an integer keeps the row of ||.
     EXPECT_EQ(m.evaluate("n == 2 || x < 3"), 1);
     EXPECT_EQ(m.evaluate("n == 1 || x < 3"), 1);
