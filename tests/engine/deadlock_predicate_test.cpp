@@ -303,7 +303,13 @@ Bound randomBound(std::mt19937& random, int clocks, bool diagonal) {
     return random() % 2 ? Bound{x, 0, c, strict} : Bound{0, x, -c, strict};
 }
 
-TEST(DeadlockPredicate, DiagramMatchesDirectSemanticsOnGrid) {
+// Every test leaves the diagram package shut down.
+class DeadlockPredicate : public testing::Test {
+  protected:
+    void TearDown() override { cdd::cddShutdownPackage(); }
+};
+
+TEST_F(DeadlockPredicate, DiagramMatchesDirectSemanticsOnGrid) {
     std::mt19937 random(5);
     int deadlocked = 0;
     int states = 0;
@@ -374,7 +380,7 @@ TEST(DeadlockPredicate, DiagramMatchesDirectSemanticsOnGrid) {
 }
 
 // Edge cases of the predicate, each on its own small model.
-TEST(DeadlockPredicate, EdgeCases) {
+TEST_F(DeadlockPredicate, EdgeCases) {
     {
         // No transition at all: the whole zone is deadlocked.
         Model model(1, 1);
@@ -424,7 +430,7 @@ TEST(DeadlockPredicate, EdgeCases) {
 
 // The waiting before a transition happens in the source and must stay within
 // its invariant: A's valuations with y - x < 3 cannot reach y >= 8 while x <= 5.
-TEST(DeadlockPredicate, WaitingStaysWithinTheSourceInvariant) {
+TEST_F(DeadlockPredicate, WaitingStaysWithinTheSourceInvariant) {
     Model model(2, 1);
     model.location(0, {{2, 0, 5, false}});         // I: y <= 5
     model.location(0, {{1, 0, 5, false}});         // A: x <= 5
@@ -452,7 +458,7 @@ TEST(DeadlockPredicate, WaitingStaysWithinTheSourceInvariant) {
 
 // "deadlock" and its negation both hold on a state with both kinds of
 // valuations: the negation says that some valuation is not deadlocked.
-TEST(DeadlockPredicate, NegationHoldsWhereSomeValuationIsNotDeadlocked) {
+TEST_F(DeadlockPredicate, NegationHoldsWhereSomeValuationIsNotDeadlocked) {
     Model model(1, 1);
     model.location(0, {});
     model.edge(0, 0, 0, {{1, 0, 3, false}}, {1});
@@ -479,7 +485,7 @@ TEST(DeadlockPredicate, NegationHoldsWhereSomeValuationIsNotDeadlocked) {
 }
 
 // A conjunction restricted atom by atom gives the same states in either order.
-TEST(DeadlockPredicate, RestrictionIsExactInEitherOrder) {
+TEST_F(DeadlockPredicate, RestrictionIsExactInEitherOrder) {
     Model model(1, 1);
     model.location(0, {});
     model.location(0, {});
@@ -509,7 +515,7 @@ TEST(DeadlockPredicate, RestrictionIsExactInEitherOrder) {
 
 // 40 exact points to leave in a zone of x up to 200 need more intervals than
 // a diagram node may hold: a refusal, no state lost, the next check works.
-TEST(DeadlockPredicate, DiagramIntervalLimitIsARefusal) {
+TEST_F(DeadlockPredicate, DiagramIntervalLimitIsARefusal) {
     Model model(1, 1);
     model.location(0, {{1, 0, 200, false}});
     model.location(0, {}, true); // U, urgent
@@ -541,7 +547,7 @@ TEST(DeadlockPredicate, DiagramIntervalLimitIsARefusal) {
     EXPECT_EQ(model.net.statesOut(), 0u);
 }
 
-TEST(DeadlockPredicate, FormulaOutlivingItsPackageTouchesNothing) {
+TEST_F(DeadlockPredicate, FormulaOutlivingItsPackageTouchesNothing) {
     Model model(1, 1);
     model.location(0, {});
     model.edge(0, 0, 0, {{1, 0, 3, false}}, {});

@@ -20,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -391,6 +392,21 @@ TEST(NormFilter, FischerEndsAndKeepsMutualExclusion) {
         }
         EXPECT_EQ(net.statesOut(), 0u);
     }
+}
+
+// Walking a System collects its invariants and guards, not its resets.
+TEST(NormFilter, InfoWalksTheModel) {
+    Network net = fischer(2, 2);
+    NormalisationInfo info;
+    net.system->accept(info);
+    EXPECT_EQ(info.maxUpperBounds, (std::vector<int32_t>{0, 2, 2}));
+    EXPECT_EQ(info.maxLowerBounds, (std::vector<int32_t>{0, 2, 2}));
+    EXPECT_TRUE(info.differenceConstraints.empty());
+    info.addComparison({1}, {2}, true, -1, -1);
+    std::ostringstream text;
+    info.print(text);
+    EXPECT_EQ(text.str(), "Maximum lower bounds: 0 2 2 \nMaximum upper bounds: 0 2 2 \n"
+                          "Difference constraints: x1-x0<=1 \n");
 }
 
 // ---------------------------------------------------------------------------
