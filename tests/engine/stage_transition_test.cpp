@@ -702,7 +702,7 @@ TEST(StageTransitionCheck, EnabledExactlyForPermutationsOfEnumeratedTuples) {
     EXPECT_GT(counts[TransitionStatus::NotEnabled], 20);
 }
 
-TEST(StageTransitionCheck, ClientTuplesOfTheFaultReport) {
+TEST(StageTransitionCheck, ClientTuplesThatAreNoTransition) {
     // P0: guard v0 == 1 internal; P0 and P1 both with two edges; binary send.
     Network net({"x"}, {{false, false}}, 1);
     net.addProcess(1);
