@@ -1,0 +1,167 @@
+#include "server/checker/model_checker.h"
+
+#include "engine/filter_configuration.h"
+#include "engine/priority_transition_filter.h"
+#include "engine/reachability_filter.h"
+#include "engine/reduction_mode.h"
+#include "engine/sorting_random_filter.h"
+#include "runtime/diagnostics.h"
+#include "runtime/variable_info.h"
+#include "server/job.h"
+#include "server/job_progress_filter.h"
+#include "server/server_exceptions.h"
+
+#include <new>
+
+ModelChecker* ModelChecker::publisher = nullptr;
+
+void ModelChecker::ReachabilityDeleter::operator()(ReachabilityFilter* filter) const {
+    delete filter;
+}
+
+ModelChecker::ModelChecker(ZELK::TimedAutomataSystem* model, const CheckerOptions& options)
+    : TivaneSystem(model, options.trace == 3, options.trace == 2,
+                   (options.representation & PASSED_MODE_FLAG) != 0),
+      options(options), registry(new FilterConfiguration()) {
+    checkOptions(this->options);
+    setUpCostFunctions();
+    setUpRegistry();
+    searchStart = getInitialState();
+    publishSettings();
+}
+
+ModelChecker::~ModelChecker() {
+    if (publisher == this) {
+        setActiveSystem(nullptr);
+        setDepthVariableIndex(-1);
+        publisher = nullptr;
+    }
+    // States and diagrams of the System go before the diagram package does.
+    dropKept();
+}
+
+void ModelChecker::checkOptions(CheckerOptions& options) {
+    if (options.trace != 3) {
+        return;
+    }
+    if (options.extrapolation == 0) {
+        options.extrapolation = 3;
+    }
+    if (options.extrapolation != 3) {
+        throw InvalidOptionsException("Must use LU normalisation for continous cost");
+    }
+}
+
+void ModelChecker::setUpCostFunctions() {
+    switch (options.trace) {
+    case 2:
+        infimumCost = pruningCost = &depthCost;
+        break;
+    case 3:
+        infimumCost = pruningCost = &tauCost;
+        break;
+    default:
+        infimumCost = pruningCost = nullptr;
+        break;
+    }
+}
+
+void ModelChecker::setUpRegistry() {
+    registry->setFactory("progress-filter", &makeJobProgressFilter);
+    if (options.order == 2) {
+        registry->setFactory("sorting-filter", &makeRandomSortingFilter);
+    }
+    if (getSystem()->usesPriorities) {
+        registry->setFactory("new-transition-filter", &makePriorityTransitionFilter);
+    }
+}
+
+void ModelChecker::publishSettings() {
+    diagnosticsEnabled = options.diagnostics;
+    reductionMode = options.reduction;
+    if (options.trace == 2) {
+        setDepthVariableIndex(metaVariables.lookup("#depth").index);
+        GlobalState::setCostFunction(&depthCost);
+    } else {
+        setDepthVariableIndex(-1);
+    }
+    setGlobalCheckerOptions(options);
+    setActiveSystem(getSystem().get());
+    publisher = this;
+}
+
+void ModelChecker::activated() {
+    // The System is new: everything of the old one went in deactivating.
+    keptInfo = NormalisationInfo();
+    searchStart = getInitialState();
+    publishSettings();
+}
+
+void ModelChecker::deactivating() {
+    dropKept();
+}
+
+void ModelChecker::dropKept() {
+    keptSearch.reset();
+    traceStore = nullptr;
+    if (searchStart != nullptr) {
+        searchStart->release();
+        searchStart = nullptr;
+    }
+    job = nullptr;
+    reused = false;
+}
+
+ObjectHandle<TraceSimulation> ModelChecker::makeSimulation(ObjectHandle<Trace> trace,
+                                                           const GlobalState* start) {
+    activate();
+    return ObjectHandle<TraceSimulation>(
+        new TraceSimulation(trace, getSystem().get(), start, *registry));
+}
+
+GlobalState* ModelChecker::getSuccessor(const GlobalState* state, ObjectHandle<Trace> trace) {
+    activate();
+    try {
+        ObjectHandle<TraceSimulation> simulation = makeSimulation(trace, state);
+        while (!simulation->atEnd()) {
+            simulation->step();
+        }
+        GlobalState* successor = simulation->getState();
+        return successor == nullptr ? nullptr : successor->clone();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw SystemException("%s", e.what());
+    }
+}
+
+void ModelChecker::collectTraceStates(ObjectHandle<Trace> trace, const GlobalState* start,
+                                      std::vector<GlobalState*>& states) {
+    ObjectHandle<TraceSimulation> simulation = makeSimulation(trace, start);
+    for (;;) {
+        GlobalState* state = simulation->getState();
+        if (state == nullptr) {
+            return;
+        }
+        states.push_back(state->clone());
+        if (simulation->atEnd()) {
+            return;
+        }
+        simulation->step();
+    }
+}
+
+ObjectHandle<TraceSimulation> ModelChecker::makeSimulationFromInitialiser(ObjectHandle<Trace> trace,
+                                                                          AbstractJob& job) {
+    GlobalState* start = newState();
+    ObjectHandle<TraceSimulation> simulation;
+    try {
+        job.getInitialState(start);
+        simulation = makeSimulation(trace, start);
+    } catch (...) {
+        start->release();
+        throw;
+    }
+    start->release();
+    return simulation;
+}
