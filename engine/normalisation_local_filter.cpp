@@ -8,6 +8,7 @@
 #include "runtime/process.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace {
 
@@ -111,6 +112,7 @@ bool LocalNormalisationFilter::put(GlobalState* state) {
         }
     }
     region* zone = state->zone;
+    assert(zone->dim == dimension && "zone dimension differs from the clock table");
     dbmExtrapolateMaxBoundsDiagonal(zone->matrix(), zone->dim, bounds.data());
     return next->put(state);
 }
@@ -158,6 +160,7 @@ bool LULocalNormalisationFilter::put(GlobalState* state) {
         }
     }
     region* zone = state->zone;
+    assert(zone->dim == dimension && "zone dimension differs from the clock table");
     dbmExtrapolateLUBoundsDiagonal(zone->matrix(), zone->dim, lower.data(), upper.data());
     return next->put(state);
 }

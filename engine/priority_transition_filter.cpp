@@ -3,6 +3,7 @@
 #include "runtime/clock_info.h"
 
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 bool CollectingTransitionFilter::put(GlobalState* state) {
@@ -53,6 +54,7 @@ void PriorityTransitionFilter::output(GlobalState* state, ConstEdgeArray tuple) 
 
 void PriorityTransitionFilter::resolvePriorities(GlobalState* state,
                                                  std::vector<PrioritisedTransition>& all) {
+    assert(state->zone->dim == dim && "zone dimension differs from the clock table");
     std::stable_sort(all.begin(), all.end(), PrioritisedTransition::higherPriority);
     DBMListNode* taken = nullptr;
     DBMListNode* available = nullptr;

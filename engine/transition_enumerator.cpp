@@ -91,8 +91,13 @@ void TransitionEnumerator::size(System& target) {
     edgeBudget = 0;
     maxOutDegree = 0;
     for (int p = 0; p < processCount; ++p) {
+        const Process* process = target.getProcess(p);
+        if (process == nullptr ||
+            process->outgoing.size() != static_cast<size_t>(process->getLocationCount())) {
+            throw Bug("Transition filter sized before the processes were analysed");
+        }
         int largest = 0;
-        for (const std::vector<EdgeHandle>& out : target.getProcess(p)->outgoing) {
+        for (const std::vector<EdgeHandle>& out : process->outgoing) {
             largest = std::max(largest, static_cast<int>(out.size()));
         }
         edgeBudget += largest;
