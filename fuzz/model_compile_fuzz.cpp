@@ -1,4 +1,5 @@
-// Loads arbitrary bytes as an XML model, as the server does, and builds the
+// Loads arbitrary bytes as an XML model, as the server does (or, when the
+// input does not begin with "<", as a model text), and builds the
 // runtime network of every model that loads cleanly: the build, the initial
 // state and two queries must each succeed or be refused (UnsupportedError),
 // never crash, hang or raise anything else. The queries are the first two
