@@ -55,7 +55,12 @@ void CommonBuilder::buildProcess(Variable* parent, const ZELK::ProcessRecord& re
             buildEdge(scope, evaluator, compiler, collector, process.get(), edge, number++));
     }
     process->setEdges(edges);
-    const auto* initial = static_cast<const ZELK::LocationRecord*>(templ.init.getUserData());
+    const auto* initial = templ.init.isNull()
+                              ? nullptr
+                              : static_cast<const ZELK::LocationRecord*>(templ.init.getUserData());
+    if (initial == nullptr) {
+        throw UnsupportedError("Process %s has no initial location", name.c_str());
+    }
     process->initial = process->locations[static_cast<std::size_t>(initial->number)];
     system->setProcess(record.number, process.get());
 }

@@ -205,6 +205,13 @@ TEST_F(FormulaBuild, ConstantsBeyondTheClockWindowAreRefused) {
     for (const char* q : refused) {
         EXPECT_THROW(m->query(q), UnsupportedError) << q;
     }
+    // Both sides of a conjunction fail: the right side is built first.
+    try {
+        m->query("x <= 300000000 && y <= 400000000");
+        ADD_FAILURE() << "a bound beyond the window was built";
+    } catch (const UnsupportedError& e) {
+        EXPECT_STREQ(e.what(), "Clock bound 400000000 is out of range at line 1");
+    }
     EXPECT_NO_THROW(m->query("x <= 268435455"));
     EXPECT_NO_THROW(m->query("x - y > -268435455"));
 }
