@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -48,10 +47,35 @@ struct Violation {
     std::string include;
 };
 
+// The folder and the rest of a quoted project include on one line
+// (#include "folder/rest"), or false when the line is no such include.
+bool parseInclude(const std::string& line, std::string& folder, std::string& rest) {
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') {
+        return false;
+    }
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) {
+        return false;
+    }
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || line[at] != '"') {
+        return false;
+    }
+    const size_t close = line.find('"', at + 1);
+    const size_t slash = line.find('/', at + 1);
+    if (close == std::string::npos || slash == std::string::npos || slash > close ||
+        slash == at + 1) {
+        return false;
+    }
+    folder = line.substr(at + 1, slash - at - 1);
+    rest = line.substr(slash + 1, close - slash - 1);
+    return true;
+}
+
 // The includes of one library's source text that the table refuses.
 std::vector<Violation> checkText(const std::string& library, const std::string& file,
                                  const std::string& text) {
-    static const std::regex include(R"(^\s*#\s*include\s*"([^"/]+)/([^"]*)\")");
     std::vector<Violation> violations;
     const std::set<std::string>& allowed = allowedUses().at(library);
     std::istringstream in(text);
@@ -59,13 +83,13 @@ std::vector<Violation> checkText(const std::string& library, const std::string& 
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
-        std::smatch match;
-        if (!std::regex_search(line, match, include)) {
+        std::string folder;
+        std::string rest;
+        if (!parseInclude(line, folder, rest)) {
             continue;
         }
-        const std::string folder = match[1];
         if (projectFolders().count(folder) != 0 && allowed.count(folder) == 0) {
-            violations.push_back({file, number, folder + "/" + match[2].str()});
+            violations.push_back({file, number, folder + "/" + rest});
         }
     }
     return violations;
