@@ -9,7 +9,9 @@ VariableTable::~VariableTable() {
 
 Variable* VariableTable::addVariable(Variable* parent, std::unique_ptr<Variable> entry) {
     Variable* added = entry.get();
-    entries.reserve(entries.size() + 1); // no leak when the append fails
+    if (entries.size() == entries.capacity()) { // no leak when the append fails
+        entries.reserve(2 * entries.size() + 16);
+    }
     added->index = static_cast<int32_t>(entries.size());
     entries.push_back(entry.release());
     if (parent != nullptr) {
