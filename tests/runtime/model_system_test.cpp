@@ -223,19 +223,26 @@ TEST_F(SystemTest, UrgentSynchronisationAgainstBruteForce) {
     ChannelInfo::addChannel(false, true, "b", 0);
     std::mt19937 random(7);
     int positives = 0;
+    int reported = 0;
+    diagnosticsEnabled = true;
     for (int round = 0; round < 2000; ++round) {
         UrgentCase c;
         const int processes = 1 + static_cast<int>(random() % 4);
         fixture::Network network(std::vector<int>(static_cast<size_t>(processes), 2));
         c.edges.resize(static_cast<size_t>(processes));
+        std::vector<ExpressionHandle> raising;
         for (int p = 0; p < processes; ++p) {
             const int count = static_cast<int>(random() % 3);
             for (int k = 0; k < count; ++k) {
                 const int id = (1 + static_cast<int>(random() % 5)) * (random() % 2 ? 1 : -1);
                 const int guard = static_cast<int>(random() % 3); // 0 false, 1 true, 2 raises
                 Edge* edge = network.addSyncEdge(p, 0, 1, id);
-                edge->setGuard(guard == 2 ? doubles::failing("x") : doubles::value(guard),
-                               doubles::holds(), "");
+                ExpressionHandle data = guard == 2 ? doubles::failing("Division by zero at line 9")
+                                                   : doubles::value(guard);
+                if (guard == 2) {
+                    raising.push_back(data);
+                }
+                edge->setGuard(data, doubles::holds(), "");
                 c.edges[static_cast<size_t>(p)].push_back({id, guard});
             }
         }
@@ -243,12 +250,28 @@ TEST_F(SystemTest, UrgentSynchronisationAgainstBruteForce) {
         network.system->analyseProcesses();
         GlobalState* s = network.system->getInitialState();
         const bool expected = bruteUrgent(c);
-        ASSERT_EQ(network.system->hasEnabledUrgentSync(s), expected) << "round " << round;
+        testing::internal::CaptureStderr();
+        const bool answered = network.system->hasEnabledUrgentSync(s);
+        const std::string text = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(answered, expected) << "round " << round;
+        // One diagnostic line per evaluation of a raising guard, nothing else:
+        // a guard failure counts as false and the search goes on.
+        int evaluations = 0;
+        for (const ExpressionHandle& guard : raising) {
+            evaluations += dynamic_cast<const doubles::FunctionExpression&>(*guard).evaluations;
+        }
+        std::string lines;
+        for (int k = 0; k < evaluations; ++k) {
+            lines += "Cannot evaluate guard: Division by zero at line 9\n";
+        }
+        ASSERT_EQ(text, lines) << "round " << round;
+        reported += evaluations;
         positives += expected ? 1 : 0;
         s->release();
     }
     EXPECT_GT(positives, 100);
     EXPECT_LT(positives, 1800);
+    EXPECT_GT(reported, 100) << "raising guards were evaluated";
 }
 
 TEST_F(SystemTest, UrgentSynchronisationEdgeCases) {
