@@ -98,6 +98,11 @@ void CommonBuilder::buildDeclarations(Variable* parent, const ZELK::Valuation& m
     for (int k = 0; k < frame.symbolCount(); ++k) {
         const ZELK::SymbolRef symbol = frame.symbolAt(k);
         const ZELK::TypeRef type = symbol.getType();
+        const bool named = type.hasBase(ZELK::BASE_PROCESS) || type.hasBase(ZELK::BASE_LOCATION) ||
+                           type.hasBase(ZELK::BASE_FUNCTION);
+        if (named && symbol.getUserData() == nullptr) {
+            throw UnsupportedError("No definition of %.160s", symbol.getName().c_str());
+        }
         if (type.hasBase(ZELK::BASE_PROCESS)) {
             buildProcess(parent, *static_cast<ZELK::ProcessRecord*>(symbol.getUserData()));
         } else if (type.hasBase(ZELK::BASE_LOCATION)) {
