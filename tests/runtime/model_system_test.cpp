@@ -182,6 +182,10 @@ TEST_F(SystemTest, VisitorsWalkLocationsThenEdgesThenTheProcess) {
     network.system->accept(silent);
 }
 
+int evaluationsOf(const ExpressionHandle& expression) {
+    return dynamic_cast<const doubles::FunctionExpression&>(*expression).evaluations;
+}
+
 // Urgent synchronisation against a brute force over all pairs of edges.
 // Every edge synchronises on one channel; a guard holds, fails or raises.
 struct UrgentCase {
@@ -258,7 +262,7 @@ TEST_F(SystemTest, UrgentSynchronisationAgainstBruteForce) {
         // a guard failure counts as false and the search goes on.
         int evaluations = 0;
         for (const ExpressionHandle& guard : raising) {
-            evaluations += dynamic_cast<const doubles::FunctionExpression&>(*guard).evaluations;
+            evaluations += evaluationsOf(guard);
         }
         std::string lines;
         for (int k = 0; k < evaluations; ++k) {
@@ -316,6 +320,8 @@ TEST_F(SystemTest, UrgentSynchronisationEdgeCases) {
         fixture::Network network({1, 1});
         Edge* broken = network.addSyncEdge(0, 0, 0, 1);
         broken->setSynchronisation(doubles::failing("Bad channel index at line 2"), {1}, "c[i]!");
+        const ExpressionHandle brokenGuard = doubles::value(1);
+        broken->setGuard(brokenGuard, doubles::holds(), "");
         network.addSyncEdge(0, 0, 0, 1);
         network.addSyncEdge(1, 0, 0, -1);
         network.finish();
@@ -326,6 +332,30 @@ TEST_F(SystemTest, UrgentSynchronisationEdgeCases) {
         EXPECT_TRUE(network.system->hasEnabledUrgentSync(s));
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Cannot evaluate synchronisation: Bad channel index at line 2\n");
+        EXPECT_EQ(evaluationsOf(brokenGuard), 0)
+            << "the failing sync ends the edge before its guard";
+        s->release();
+    }
+    {
+        // Pairs are taken with the first process before the second only: the
+        // later process's edges are evaluated as partners, never as the first
+        // edge of a pair.
+        fixture::Network network({1, 1});
+        Edge* receiver = network.addSyncEdge(0, 0, 0, -1);
+        Edge* sender = network.addSyncEdge(1, 0, 0, 1);
+        const ExpressionHandle receiverSync = doubles::value(-1);
+        const ExpressionHandle senderSync = doubles::value(1);
+        const ExpressionHandle senderGuard = doubles::value(0);
+        receiver->setSynchronisation(receiverSync, {-1}, "u?");
+        sender->setSynchronisation(senderSync, {1}, "u!");
+        sender->setGuard(senderGuard, doubles::holds(), "");
+        network.finish();
+        network.system->analyseProcesses();
+        GlobalState* s = network.system->getInitialState();
+        EXPECT_FALSE(network.system->hasEnabledUrgentSync(s));
+        EXPECT_EQ(evaluationsOf(receiverSync), 1);
+        EXPECT_EQ(evaluationsOf(senderSync), 1);
+        EXPECT_EQ(evaluationsOf(senderGuard), 1);
         s->release();
     }
 }
