@@ -254,3 +254,44 @@ TEST(CheckerVerdicts, ExtrapolationOptionRefusals) {
 }
 
 } // namespace
+
+namespace {
+
+// Witnesses of liveness and leads-to queries: the first trace leads from the
+// search start to the witness's first state, the second from there to its
+// second state; a loop ends where it started.
+TEST(CheckerVerdicts, LivenessWitnessesReplay) {
+    struct Row {
+        const char* model;
+        const char* query;
+    };
+    int loops = 0;
+    for (Row row :
+         {Row{"loop", "E[] P.a || P.b"}, Row{"unforced", "E[] P.a"}, Row{"unforced", "P.a --> P.b"},
+          Row{"fischer2", "P1.wait --> P1.cs"}, Row{"deadlock", "E[] P.a || P.b"},
+          Row{"unforced", "A<> P.b"}, Row{"loop", "E[] x <= 1"}}) {
+        SCOPED_TRACE(std::string(row.model) + ": " + row.query);
+        auto model = loadModel(models().at(row.model));
+        for (int trace : {1, 2}) {
+            ModelCheckerHandle checker(new ModelChecker(model.get(), makeOptions(0, 0, trace)));
+            ObjectHandle<Job> job;
+            check(*checker, row.query, &job);
+            ASSERT_TRUE(job->getFirstTrace());
+            ASSERT_TRUE(job->getSecondTrace());
+            GlobalState* first = nullptr;
+            ASSERT_TRUE(
+                replay(*checker, job->getFirstTrace(), checker->getSearchStartState(), &first));
+            GlobalState* second = nullptr;
+            ASSERT_TRUE(replay(*checker, job->getSecondTrace(), first, &second));
+            if (job->getSecondTrace()->size() > 0) {
+                ++loops;
+                EXPECT_TRUE(first->equalsDiscrete(second));
+            }
+            first->release();
+            second->release();
+        }
+    }
+    EXPECT_GE(loops, 2);
+}
+
+} // namespace
