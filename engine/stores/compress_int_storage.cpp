@@ -79,6 +79,15 @@ uint32_t signedMagnitudeOf(Cursor cursor, uint32_t n) {
     return m;
 }
 
+template <class Cursor>
+bool allZeroOf(Cursor cursor, uint32_t n) {
+    uint32_t p = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        p |= cursor.next();
+    }
+    return p == 0;
+}
+
 bool isBlockHandle(VectorHandle handle) {
     return handle != 0 && (handle & 3u) == 0;
 }
@@ -311,7 +320,7 @@ Form choosePlainForm(uint32_t n, uint32_t p, uint32_t d) {
     return {Form::BLOCK, fieldsCode(delta ? d : p), delta};
 }
 
-Form chooseSignedForm(uint32_t n, uint32_t m) {
+Form chooseSignedForm(uint32_t n, uint32_t m, bool allZero) {
     if (n == 0) {
         return {Form::EMPTY, 0, false};
     }
@@ -320,7 +329,8 @@ Form chooseSignedForm(uint32_t n, uint32_t m) {
             return {Form::ONE_VALUE, 0, false};
         }
         if (m <= 127) {
-            if (m == 0) {
+            // A magnitude bound of 0 also admits -1: only zeros are all-zero.
+            if (allZero) {
                 return {Form::ZERO, 0, false};
             }
             if (n <= 12 && m <= 1) {
@@ -403,7 +413,8 @@ VectorHandle CompressIntStorage::store(const uint32_t* values, uint32_t n, uint3
 
 VectorHandle CompressIntStorage::storeSigned(const int32_t* values, uint32_t n, uint32_t hash) {
     const PlainCursor cursor{asWords(values)};
-    return storeAs(chooseSignedForm(n, signedMagnitudeOf(cursor, n)), n, hash, true, cursor);
+    return storeAs(chooseSignedForm(n, signedMagnitudeOf(cursor, n), allZeroOf(cursor, n)), n, hash,
+                   true, cursor);
 }
 
 VectorHandle CompressIntStorage::storeMasked(const int32_t* values, uint32_t n,
@@ -414,7 +425,8 @@ VectorHandle CompressIntStorage::storeMasked(const int32_t* values, uint32_t n,
         return 0;
     }
     const uint32_t m = signedMagnitudeOf(PlainCursor{asWords(values)}, n);
-    return storeAs(chooseSignedForm(k, m), k, hash, true, MaskedCursor(asWords(values), mask));
+    const MaskedCursor selected(asWords(values), mask);
+    return storeAs(chooseSignedForm(k, m, allZeroOf(selected, k)), k, hash, true, selected);
 }
 
 uint32_t CompressIntStorage::read(uint32_t* out, VectorHandle handle) {

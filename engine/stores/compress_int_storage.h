@@ -53,10 +53,11 @@ class CompressIntStorage : public CopyIntStorage {
     VectorHandle storeAs(Form form, uint32_t n, uint32_t hash, bool signedFamily, Cursor cursor);
 };
 
-// The decision rules, exposed for tests: P the OR of the values, D the OR of
-// their differences, M the OR of the signed magnitudes.
+// The decision rules: P the OR of the values, D the OR of their differences,
+// M the OR of the signed magnitudes (v XOR v >> 31), allZero whether every
+// value is 0 (M = 0 also holds for -1).
 CompressIntStorage::Form choosePlainForm(uint32_t n, uint32_t p, uint32_t d);
-CompressIntStorage::Form chooseSignedForm(uint32_t n, uint32_t m);
+CompressIntStorage::Form chooseSignedForm(uint32_t n, uint32_t m, bool allZero);
 
 } // namespace storage
 

@@ -1,5 +1,7 @@
 #include "engine/stores/convex_hull_state_set.h"
 
+#include <memory>
+
 #include "engine/stores/word_blocks.h"
 #include "foundation/settings_keys.h"
 #include "runtime/global_state.h"
@@ -17,12 +19,13 @@ void ConvexHullStateSet::setProperty(const char* key, void* value) {
 }
 
 StateSet<StateKey>* ConvexHullStateSet::cloneEmpty() {
-    auto* set = new ConvexHullStateSet();
+    // Held until configured: setting the System may throw.
+    std::unique_ptr<ConvexHullStateSet> set(new ConvexHullStateSet());
     if (System* system = getSystem()) {
         set->setProperty(settings::SYSTEM, system);
     }
     set->entryWords = entryWords;
-    return set;
+    return set.release();
 }
 
 GlobalState* ConvexHullStateSet::stateOf(const Entry* entry) {

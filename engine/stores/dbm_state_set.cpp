@@ -1,7 +1,9 @@
 #include "engine/stores/dbm_state_set.h"
 
-#include "engine/stores/word_blocks.h"
+#include <memory>
+
 #include "foundation/settings_keys.h"
+#include "foundation/word_allocator.h"
 #include "runtime/control_state.h"
 #include "runtime/global_state.h"
 #include "runtime/region.h"
@@ -20,7 +22,8 @@ void DBMStateSet::setProperty(const char* key, void* value) {
 }
 
 StateSet<StateKey>* DBMStateSet::cloneEmpty() {
-    auto* set = new DBMStateSet();
+    // Held until configured: setting the System may throw.
+    std::unique_ptr<DBMStateSet> set(new DBMStateSet());
     set->minimal = minimal;
     set->processCount = processCount;
     set->integerOffset = integerOffset;
@@ -29,7 +32,7 @@ StateSet<StateKey>* DBMStateSet::cloneEmpty() {
     if (System* system = getSystem()) {
         set->setProperty(settings::SYSTEM, system);
     }
-    return set;
+    return set.release();
 }
 
 void DBMStateSet::layOut(const GlobalState* state) {
@@ -57,8 +60,8 @@ const EncodedDBM* DBMStateSet::zoneOf(const Entry* entry) const {
 
 AbstractStateSet::Entry* DBMStateSet::makeEntry(GlobalState* state) {
     layOut(state);
-    uint32_t* block = region::pack(state->zone, minimal, true, &allocator,
-                                   storage::allocateBlockFor, storage::releaseBlockFor, zoneOffset);
+    uint32_t* block =
+        region::pack(state->zone, minimal, true, nullptr, allocateWords, freeWords, zoneOffset);
     auto* entry = reinterpret_cast<DBMEntry*>(block);
     entry->next = nullptr;
     entry->flags = 0;
@@ -81,8 +84,7 @@ AbstractStateSet::Entry* DBMStateSet::makeEntry(GlobalState* state) {
 }
 
 void DBMStateSet::freeEntry(Entry* entry) {
-    storage::releaseBlock(allocator, reinterpret_cast<uint32_t*>(entry),
-                          zoneOffset + dbmEncodedSize(zoneOf(entry)));
+    freeWords(reinterpret_cast<uint32_t*>(entry));
 }
 
 bool DBMStateSet::sameDiscrete(const Entry* entry, const GlobalState* state) const {

@@ -3,15 +3,15 @@
 
 #include "engine/stores/abstract_state_set.h"
 #include "engine/stores/word_blocks.h"
-#include "foundation/data_allocator.h"
 
 #include <cstddef>
 #include <vector>
 
-// A state set whose entries hold each state in one block: the header, 16-bit
-// location ids (two to a word), the integer and meta values, and the zone in
-// the zone library's encoded form (minimal constraints when minimal, 16-bit
-// bounds whenever they fit).
+// A state set whose entries hold each state in one heap block: the header,
+// 16-bit location ids (two to a word), the integer and meta values, and the
+// zone in the zone library's encoded form (minimal constraints when minimal,
+// 16-bit bounds whenever they fit). Entries are given back one by one, so a
+// cleared layer of the sweep line returns its memory.
 class DBMStateSet : public AbstractStateSet {
   public:
     struct DBMEntry : Entry {
@@ -27,7 +27,6 @@ class DBMStateSet : public AbstractStateSet {
     StateSet* cloneEmpty() override;
 
     bool isMinimal() const { return minimal; }
-    const DataAllocator& getAllocator() const { return allocator; }
 
   protected:
     Entry* makeEntry(GlobalState* state) override;
@@ -56,7 +55,6 @@ class DBMStateSet : public AbstractStateSet {
     uint32_t zoneOffset = fixedWords;
     bool minimal = true;
     std::vector<RawBound> scratch;
-    DataAllocator allocator;
 };
 
 #endif

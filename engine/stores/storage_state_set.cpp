@@ -1,5 +1,7 @@
 #include "engine/stores/storage_state_set.h"
 
+#include <memory>
+
 #include "engine/stores/word_blocks.h"
 #include "foundation/hash.h"
 #include "foundation/settings_keys.h"
@@ -54,12 +56,13 @@ void StorageStateSet::setProperty(const char* key, void* value) {
 }
 
 StateSet<StateKey>* StorageStateSet::cloneEmpty() {
-    auto* set = new StorageStateSet();
+    // Held until configured: setting the System may throw.
+    std::unique_ptr<StorageStateSet> set(new StorageStateSet());
     set->compact = compact;
     if (System* system = getSystem()) {
         set->setProperty(settings::SYSTEM, system);
     }
-    return set;
+    return set.release();
 }
 
 AbstractStateSet::Entry* StorageStateSet::makeEntry(GlobalState* state) {

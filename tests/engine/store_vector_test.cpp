@@ -70,6 +70,9 @@ TEST(StoreVectorCompressTest, FormsOfTheDecisionOrder) {
          {-2097152},
          static_cast<uint32_t>(static_cast<uint32_t>(-2097152) << 6) | 14u},
         {"signed 23 zeros", true, std::vector<int32_t>(23, 0), 0x5D},
+        // Magnitude bound 0 but not zero: kept as 2-bit fields, not as zeros.
+        {"signed minus ones", true, {-1, -1}, 0xF26},
+        {"signed minus one and zero", true, {-1, 0}, 0x326},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +115,7 @@ TEST(StoreVectorCompressTest, BlockHeaders) {
         {"ramp by deltas", false, ramp, 1, true},
         {"extremes", false, {INT_MIN, INT_MAX}, 5, false},
         {"signed 16-bit", true, std::vector<int32_t>(25, -300), 4, false},
+        {"signed 13 minus ones", true, std::vector<int32_t>(13, -1), 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +210,9 @@ TEST(StoreVectorTest, RandomTracesAgainstAMap) {
                 running += static_cast<int32_t>(random() % 3);
                 v[i] = running;
                 break;
+            case 5:
+                v[i] = -static_cast<int32_t>(random() % 2);
+                break;
             default:
                 v[i] = static_cast<int32_t>(random());
                 break;
@@ -220,7 +227,7 @@ TEST(StoreVectorTest, RandomTracesAgainstAMap) {
         std::map<std::tuple<int, std::vector<int32_t>, uint32_t>, VectorHandle> seen;
         for (int round = 0; round < 3000; ++round) {
             const int api = static_cast<int>(random() % 3);
-            const int family = static_cast<int>(random() % 6);
+            const int family = static_cast<int>(random() % 7);
             uint32_t n = static_cast<uint32_t>(random() % 41);
             if (round % 300 == 0) {
                 n = longLengths[static_cast<size_t>(round / 300) % longLengths.size()];
