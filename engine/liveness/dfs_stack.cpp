@@ -59,6 +59,7 @@ bool DFSStack::put(Pair* pair) {
     GlobalState* s = pair->first;
     uint32_t hash = 0;
     bool loop = false;
+    closedLoop = false;
     const Entry* start = nullptr;
     try {
         if (passed != nullptr && passed->contains(s)) {
@@ -88,7 +89,9 @@ bool DFSStack::put(Pair* pair) {
     }
     // The state that closes the loop stays on the path: a search that goes on
     // backtracks through it, and the records the witness names stay valid.
+    // Its transitions are not explored (see lastClosedLoop).
     if (loop) {
+        closedLoop = true;
         std::pair<int, int> witness(start->state->traceIndex, s->traceIndex);
         next->put(&witness);
     }

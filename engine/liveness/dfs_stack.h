@@ -37,6 +37,8 @@ class DFSStack : public pipeline::AbstractFilter<std::pair<GlobalState*, ConstEd
     bool put(Pair* pair) override;
 
     bool isEmpty() const { return topEntry == nullptr; }
+    // Whether the state of the latest put closed a loop (it is then the top).
+    bool lastClosedLoop() const { return closedLoop; }
     // The state of the top entry; the path must not be empty.
     GlobalState* top() const;
     // Puts the top state into the passed list, releases it, drops the entry.
@@ -67,6 +69,7 @@ class DFSStack : public pipeline::AbstractFilter<std::pair<GlobalState*, ConstEd
     // Entries given back, kept for reuse so that a steady search allocates none.
     Entry* spareEntries = nullptr;
     int count = 0;
+    bool closedLoop = false;
     ObjectHandle<System> system;
     PassedList* passed = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "engine/liveness/deadlock_detector.h"
 #include "engine/liveness/deadlock_mention.h"
 #include "engine/liveness/dfs_stack.h"
+#include "engine/liveness/loop_end_gate.h"
 #include "engine/liveness/restricted_delay_filter.h"
 #include "engine/liveness/successor_pieces.h"
 #include "engine/liveness/tuple_marks.h"
@@ -43,6 +44,7 @@ LivenessChecker::LivenessChecker(FilterConfiguration& configuration) {
         normalisation != nullptr ? createSUCCESSORWrapperFilter(normalisation) : nullptr;
     members.add(normalisationStage);
     members.add(pieces = new SuccessorPieces(waiting, path));
+    members.add(loopEndGate = new LoopEndGate(path));
     if (successorStage == nullptr) {
         throw Bug("The liveness search needs a stage for new-successor-filter");
     }
@@ -94,9 +96,10 @@ void LivenessChecker::activate() {
         fanOut->setSink(path);
         fanOut->setSink(deadlockDetector);
         fanOut->setSink(unboundednessDetector);
-        fanOut->setSink(toState);
+        fanOut->setSink(loopEndGate);
         fanOutWired = true;
     }
+    loopEndGate->setSink(toState);
     toState->setSink(transitionStage);
     transitionStage->setSink(waiting);
     path->setSink(next);

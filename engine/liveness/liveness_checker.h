@@ -12,6 +12,7 @@ class DFSStack;
 class DeadlockDetector;
 class FilterConfiguration;
 class GlobalState;
+class LoopEndGate;
 class PassedList;
 class RestrictedDelayFilter;
 class SuccessorPieces;
@@ -77,6 +78,7 @@ class LivenessChecker : public pipeline::CompoundFilter<GlobalState, std::pair<i
     RestrictedDelayFilter* restrictedDelay;
     ConvexDelayFilter* convexDelay;
     SuccessorPieces* pieces;
+    LoopEndGate* loopEndGate;
 };
 
 // A new liveness checker over the registry's "new-successor-filter",

@@ -124,6 +124,19 @@ TEST(LivenessWitness, ResetLoopIsReportedFromTheRoot) {
     EXPECT_GT(o.witness.second, 0); // the successor's entry
 }
 
+// A receiver that does not stop the search: it goes on through the state
+// that closed a loop (kept on the path) and ends with every block given back.
+TEST(LivenessWitness, SearchGoesOnAfterReportsWhenNotStopped) {
+    for (const char* model : {RESET_LOOP, PING_PONG, DEADLINE, FREED_RESET}) {
+        Model m(model);
+        const Outcome stopped = existsGlobally(m, m.query("true"));
+        const Outcome all = existsGlobally(m, m.query("true"), true, false);
+        EXPECT_EQ(all.found, stopped.found);
+        EXPECT_GE(all.reports, stopped.reports);
+        EXPECT_EQ(m.statesInUse(), 0);
+    }
+}
+
 TEST(LivenessWitness, InitialStateOutsideThePropertyGivesNothing) {
     Model m(RESET_LOOP);
     const Outcome o = existsGlobally(m, "x > 1");

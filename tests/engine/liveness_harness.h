@@ -110,11 +110,14 @@ inline void configure(pipeline::Connectable& checker, Model& m, TCTLExpression* 
     checker.setProperty(settings::PASSEDSIZE, &passedSize);
 }
 
-// E[] phi: whether some run stays in phi forever.
-inline Outcome existsGlobally(Model& m, const TCTLExpressionHandle& phi, bool traces = true) {
+// E[] phi: whether some run stays in phi forever. With stopAtWitness false
+// the search goes on after every report, to its end.
+inline Outcome existsGlobally(Model& m, const TCTLExpressionHandle& phi, bool traces = true,
+                              bool stopAtWitness = true) {
     std::unique_ptr<LivenessChecker> checker(makeLivenessChecker(&m.registry));
     WitnessSink sink;
     sink.stopped = checker.get();
+    sink.stopOnReport = stopAtWitness;
     checker->setSink(&sink);
     GlobalState* start = m.startState();
     NormalisationInfo info(ClockInfo::size());
