@@ -16,7 +16,14 @@ bool TraceStoreFilter::put(std::pair<GlobalState*, ConstEdgeArray>* transition) 
         return next->put(transition);
     }
     GlobalState* state = transition->first;
-    int entry = store->add(transition->second, state->traceIndex);
+    int entry;
+    try {
+        entry = store->add(transition->second, state->traceIndex);
+    } catch (...) {
+        // Not handed on: the state is still this stage's to release.
+        state->release();
+        throw;
+    }
     state->traceIndex = entry;
     // After a false answer the state may be back in its free list: only the
     // local index is used from here on.

@@ -191,4 +191,22 @@ TEST_F(TraceReplay, TraceStoreFilterRecordsAndUndoes) {
     EXPECT_EQ(store->getRefCount(), 1);
 }
 
+// A store that cannot grow: the filter drops the state it was given.
+class FullStore : public MemoryTraceStore {
+  public:
+    int add(ConstEdgeArray /*transition*/, int /*parent*/) override { throw std::bad_alloc(); }
+};
+
+TEST_F(TraceReplay, TraceStoreFilterReleasesTheStateWhenTheStoreFails) {
+    ObjectHandle<TraceStore> store(new FullStore());
+    TraceStoreFilter filter;
+    AnsweringSink sink;
+    filter.setSink(&sink);
+    filter.setProperty(settings::TRACESTORE, store.get());
+    std::pair<GlobalState*, ConstEdgeArray> pair(initial->clone(), edge(0));
+    EXPECT_THROW(filter.put(&pair), std::bad_alloc);
+    EXPECT_EQ(sink.seenIndex, -2); // nothing went on
+    EXPECT_EQ(model->system->getFreeCount() + 1, model->system->getBlockCount());
+}
+
 } // namespace
