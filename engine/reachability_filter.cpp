@@ -139,6 +139,7 @@ void ReachabilityFilter::activate() {
         lastState->setSink(fork);
     }
     fork->setSink(list);
+    wiredList = list;
     fork->setThen(goalTest);
     goalTest->setSink(next);
     if (reuse) {
@@ -165,6 +166,9 @@ void ReachabilityFilter::requireChain() const {
     }
     if (system.isNull()) {
         throw Bug("Reachability search without a system");
+    }
+    if (entry == nullptr || wiredList != list) {
+        throw Bug("Reachability search not activated since its list was made");
     }
 }
 
@@ -211,11 +215,14 @@ void ReachabilityFilter::expandPassed() {
 }
 
 void ReachabilityFilter::expandWaiting(GlobalStateReference* waiting) {
-    GlobalState* state = system->newState();
+    GlobalState* state = nullptr;
     try {
+        state = system->newState();
         waiting->getState(state);
     } catch (...) {
-        state->release();
+        if (state != nullptr) {
+            state->release();
+        }
         waiting->release(false);
         throw;
     }

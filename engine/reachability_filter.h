@@ -43,10 +43,10 @@ class ReachabilityFork : public pipeline::IfThenFork<GlobalState> {
 // are recorded); every key also goes to every member.
 //
 // Failures: put raises Bug when the chain lacks its list, transition,
-// successor or delay stage, or when reuse meets a list that cannot enumerate
-// its passed states. Exceptions of the stages pass through; each stage
-// releases what it holds, and the driver can still be deactivated and
-// destroyed (a list whose search threw is not fit for reuse).
+// successor or delay stage, when it was not activated after the list was
+// made, or when reuse meets a list that cannot enumerate its passed states. Exceptions of the
+// stages pass through; each stage releases what it holds, and the driver can still be deactivated
+// and destroyed (a list whose search threw is not fit for reuse).
 class ReachabilityFilter : public pipeline::CompoundFilter<GlobalState, GlobalState> {
   public:
     // Makes the stages from the registry (absent names are left out).
@@ -82,6 +82,8 @@ class ReachabilityFilter : public pipeline::CompoundFilter<GlobalState, GlobalSt
     void keepStartState(const GlobalState* state);
 
     PassedWaitingList* list = nullptr;
+    // The list the fork was wired to at the last activate.
+    PassedWaitingList* wiredList = nullptr;
     ObjectHandle<System> system;
     bool silent = true;
     bool reuse = false;

@@ -114,7 +114,12 @@ class LoggingList : public PassedWaitingList {
     class Reference : public GlobalStateReference {
       public:
         explicit Reference(LoggingList& list) : list(list) {}
-        void getState(GlobalState* state) override { list.forwardee->getState(state); }
+        void getState(GlobalState* state) override {
+            if (list.getStateThrowAt >= 0 && list.getStates++ == list.getStateThrowAt) {
+                throw std::bad_alloc();
+            }
+            list.forwardee->getState(state);
+        }
         void release(bool dontStore) override {
             list.releases.push_back(dontStore);
             list.forwardee->release(dontStore);
@@ -128,6 +133,8 @@ class LoggingList : public PassedWaitingList {
     std::vector<bool> releases;
     int puts = 0;
     int throwAt = -1;
+    int getStates = 0;
+    int getStateThrowAt = -1;
 };
 
 int listsMade = 0;
@@ -438,6 +445,79 @@ TEST_F(DriverTest, FailureOfTheListLeavesNothingBehind) {
         driver.reset();
         expectNoLeak();
     }
+}
+
+TEST_F(DriverTest, FailuresWhileSortingOrTakingAStateLeaveNothingBehind) {
+    // With the sorting stage the successors wait in its buffer when the list
+    // fails; a failing copy out of the list leaves the fresh state behind.
+    registry.setFactory("sorting-filter", makeRandomSortingFilter);
+    loadFan();
+    for (int k = 0; k < 6; ++k) {
+        makeDriver();
+        if (k < 4) {
+            lastList->throwAt = k;
+        } else {
+            lastList->getStateThrowAt = k - 4;
+        }
+        GlobalState* start = model->system->getInitialState();
+        driver->setSink(&sink);
+        formula = model->query("v >= 0");
+        driver->setProperty(settings::EXPRESSION, formula.get());
+        driver->activate();
+        EXPECT_THROW(driver->put(start), std::bad_alloc) << k;
+        if (k >= 4) {
+            EXPECT_EQ(lastList->releases.size(), static_cast<std::size_t>(lastList->getStates))
+                << k;
+        }
+        driver->deactivate();
+        start->release();
+        driver.reset();
+        expectNoLeak();
+    }
+}
+
+TEST_F(DriverTest, PutBeforeActivateRaisesBug) {
+    loadFan();
+    std::unique_ptr<ReachabilityFilter> late(makeReachabilityFilter(registry));
+    late->setProperty(settings::SYSTEM, model->system.get());
+    late->setSink(&sink);
+    GlobalState* start = model->system->getInitialState();
+    PassedWaitingList* (*make)() = makeLoggingList;
+    late->setProperty(settings::PWLISTFACTORY, &make);
+    EXPECT_THROW(late->put(start), Bug); // never activated
+    late->activate();
+    late->deactivate();
+    formula = model->query("v >= 0");
+    late->setProperty(settings::EXPRESSION, formula.get());
+    late->activate();
+    late->put(start);
+    late->deactivate();
+    EXPECT_EQ(sink.goals, 4);
+    start->release();
+}
+
+TEST_F(DriverTest, ReuseRegeneratesBranchingUnstoredStates) {
+    // Under reduction 2 nothing after s is stored (no loop); a and b branch,
+    // so the expansion enumerates transitions again while an outer
+    // enumeration is still running.
+    model = RuntimeModel::fromText(
+        "int v; process P() { state s, a, b, c, d; init s;\n"
+        "  trans s -> a { assign v = 1; }, s -> b { assign v = 2; },"
+        " a -> c { assign v = 3; }, a -> d { assign v = 4; },"
+        " b -> c { assign v = 5; }, b -> d { assign v = 6; }; }\nsystem P;\n");
+    model->system->analyseProcesses();
+    int saved = reductionMode;
+    reductionMode = 2;
+    makeDriver(true);
+    runFromInitial("v >= 0", true);
+    EXPECT_EQ(sink.goals, 7);
+    sink.goals = 0;
+    run("v >= 0", true, nullptr);
+    EXPECT_EQ(sink.goals, 7); // s, a, b and the four states below them
+    sink.goals = 0;
+    run("v == 4 || v == 6", true, nullptr);
+    EXPECT_EQ(sink.goals, 2);
+    reductionMode = saved;
 }
 
 TEST_F(DriverTest, CoveredSuccessorsAreNotNew) {

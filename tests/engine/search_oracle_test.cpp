@@ -41,6 +41,9 @@ class RecordingSink : public pipeline::PureSink<GlobalState> {
         Discrete d = discreteOf(state);
         reached.insert(d);
         ++count;
+        if (stopping != nullptr) {
+            stopping->setProperty(settings::STOP, nullptr);
+        }
         if (firstTraceIndex == -2) {
             firstTraceIndex = state->traceIndex;
             firstGoal = d;
@@ -51,6 +54,8 @@ class RecordingSink : public pipeline::PureSink<GlobalState> {
     int count = 0;
     int firstTraceIndex = -2;
     Discrete firstGoal;
+    // When set, the first goal stops this search (as the server's sink does).
+    ReachabilityFilter* stopping = nullptr;
 };
 
 PassedWaitingList* breadthFirstList() {
@@ -257,12 +262,18 @@ TEST(SearchOracle, ReuseMatchesAFreshSearch) {
                 Search search(*m, 0, false);
                 search.run(m->query("v >= 0"), fresh);
             }
-            Search kept(*m, 0, false, true);
-            RecordingSink first;
-            kept.run(m->query("v >= 1"), first);
-            RecordingSink second;
-            kept.run(m->query("v >= 0"), second, false);
-            EXPECT_EQ(second.reached, fresh.reached) << "reduction " << reduction;
+            // The first query runs to the end, or stops at its first goal
+            // with states still waiting.
+            for (bool stopFirst : {false, true}) {
+                Search kept(*m, 0, false, true);
+                RecordingSink first;
+                first.stopping = stopFirst ? kept.driver.get() : nullptr;
+                kept.run(m->query("v >= 1"), first);
+                RecordingSink second;
+                kept.run(m->query("v >= 0"), second, false);
+                EXPECT_EQ(second.reached, fresh.reached)
+                    << "reduction " << reduction << " stop " << stopFirst;
+            }
         }
         EXPECT_EQ(m->system->getFreeCount(), m->system->getBlockCount()) << "states leaked";
     }
