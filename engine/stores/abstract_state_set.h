@@ -46,8 +46,9 @@ class AbstractStateSet : public StateSet<StateKey> {
     // The key hash of a state: hashWords of the integer values seeded with
     // hashWords of the location ids.
     uint32_t keyHash(const GlobalState* state);
-    // Number of entries in the table.
+    // Number of entries in the table and of its buckets.
     uint32_t storedCount() const { return table.getCount(); }
+    uint32_t bucketCount() const { return table.getBucketCount(); }
     // Whether an add left a dominated locked entry waiting to be forwarded.
     bool hasPending() const { return pending != nullptr; }
     // Locked keys given up without unlock; nothing counts them yet.
