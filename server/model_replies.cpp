@@ -1,4 +1,5 @@
 #include "server/model_replies.h"
+#include "server/reply_text.h"
 
 #include "runtime/exceptions.h"
 #include "server/message_printer.h"
@@ -19,7 +20,7 @@ void refuseBuildFailures(const std::function<void()>& build) {
 
 std::string formatModelRefusal(const std::vector<ZELK::ErrorEntry>& warnings,
                                const std::string& message) {
-    std::ostringstream text;
+    ReplyText text;
     printLoadReport(text, {ZELK::ErrorEntry{ZELK::NO_POSITION, "", message}}, warnings);
     text << ".\n";
     return text.str();
@@ -27,7 +28,7 @@ std::string formatModelRefusal(const std::vector<ZELK::ErrorEntry>& warnings,
 
 std::string formatModelAccepted(const std::vector<ZELK::ErrorEntry>& warnings,
                                 const ZELK::TimedAutomataSystem& model) {
-    std::ostringstream text;
+    ReplyText text;
     printLoadReport(text, {}, warnings);
     printVariableAndClockNames(text);
     printProcesses(text, model);

@@ -1,4 +1,5 @@
 #include "server/simulation_replies.h"
+#include "server/reply_text.h"
 
 #include "engine/deadlock_expr.h"
 #include "runtime/exceptions.h"
@@ -50,7 +51,7 @@ std::string formatInitialState(GlobalState* state, int zoneFormat) {
     if (!system.checkInvariants(state)) {
         return ".\n";
     }
-    std::ostringstream text;
+    ReplyText text;
     printState(text, state, zoneFormat);
     return text.str();
 }
@@ -64,7 +65,7 @@ std::string formatTransitions(StateHandle state, std::vector<Transition>& transi
     CDDDeadlockExpr deadlock(system);
     deadlock.restrictStates(deadlocked.states);
 
-    std::ostringstream text;
+    ReplyText text;
     for (const Transition& transition : transitions) {
         printTransition(text, transition, zoneFormat);
     }

@@ -1,4 +1,5 @@
 #include "server/trace_printer.h"
+#include "server/reply_text.h"
 
 #include "engine/trace/concat_trace.h"
 #include "runtime/edge.h"
@@ -27,7 +28,7 @@ ObjectHandle<Trace> join(const ObjectHandle<Trace>& first, const ObjectHandle<Tr
 
 std::string formatTrace(const ObjectHandle<Trace>& first, const ObjectHandle<Trace>& second,
                         const SimulationMaker& makeSimulation) {
-    std::ostringstream text;
+    ReplyText text;
     text << sizeOf(first) << '\n' << sizeOf(second) << '\n';
     ObjectHandle<Trace> whole = join(first, second);
     if (!whole.isNull()) {

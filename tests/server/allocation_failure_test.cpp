@@ -1,137 +1,20 @@
-// Fails the k-th allocation of a request, for every k, and checks that the
-// server answers that request normally or with the out-of-memory reply and
-// then answers the next request as if nothing had happened.
-#include "server/command_loop.h"
-#include "server/server_commands.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <new>
-#include <sstream>
-#include <string>
-
-namespace {
-
-long allocationsLeft = -1; // below 0: no failure planned
-long allocationsMade = 0;
-
-void* allocate(std::size_t size) {
-    if (allocationsLeft >= 0 && allocationsLeft-- == 0) {
-        throw std::bad_alloc();
-    }
-    ++allocationsMade;
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+// Allocation failures while models are read and checked.
+#include "allocation_failure.h"
 
 // An allocation failure inside the model grammar leaves the expression on
 // its value stack unreleased (a fault of the model library, reported there);
 // leaks elsewhere still fail the test.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:runModelParser\n";
+    return "leak:runModelParser\nleak:runPropertyParser\n";
 }
 
 namespace {
 
-const std::string HERE = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/'));
-
-std::string model(const std::string& name) {
-    std::ifstream in(HERE + "/models/" + name);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-const std::string GREETING = "ok\n.\n";
-const std::string VERSION_REPLY = "ok\nTIVANE version 3.5.5, Apr 2005 -- server.\n.\n";
-const std::string OUT_OF_MEMORY = OUT_OF_MEMORY_REPLY;
-
-// Output into a buffer reserved beforehand, so that writing a reply never
-// allocates (as on the server's standard output): the failures are the
-// server's own.
-class ReservedOutput : public std::streambuf {
-  public:
-    ReservedOutput() { text.reserve(1 << 20); }
-    std::string text;
-
-  protected:
-    int overflow(int c) override {
-        if (c != EOF && text.size() < text.capacity()) {
-            text.push_back(static_cast<char>(c));
-        }
-        return c;
-    }
-};
-
-// The replies of one conversation after the greeting, with the k-th
-// allocation of the conversation failing (none when k < 0).
-std::string serve(const CommandTable& commands, const std::string& requests, long k) {
-    std::istringstream in(requests);
-    ReservedOutput buffer;
-    std::ostream out(&buffer);
-    allocationsMade = 0;
-    allocationsLeft = k;
-    int status = runServer(in, out, commands);
-    allocationsLeft = -1;
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(buffer.text.substr(0, GREETING.size()), GREETING);
-    return buffer.text.substr(GREETING.size());
-}
-
-class AllocationFailure : public testing::TestWithParam<std::string> {};
-
-// A failed request is answered with what it wrote before the failure and the
-// out-of-memory reply (its unread request lines then come as command lines);
-// the next conversation with the same server is answered normally.
-TEST_P(AllocationFailure, EveryFailureIsAnsweredAndTheServerGoesOn) {
-    const CommandTable commands = makeServerCommands();
-    const std::string request = GetParam();
-    const std::string normal = serve(commands, request, -1);
-    const long total = allocationsMade;
-    ASSERT_GT(total, 0);
-    int failures = 0;
-    for (long k = 0; k < total; ++k) {
-        std::string reply = serve(commands, request, k);
-        SCOPED_TRACE("allocation " + std::to_string(k) + " failed:\n" + reply);
-        if (reply != normal) {
-            ++failures;
-            std::size_t oom = reply.find(OUT_OF_MEMORY);
-            ASSERT_NE(oom, std::string::npos);
-            EXPECT_EQ(reply.substr(0, oom), normal.substr(0, oom));
-        }
-        EXPECT_EQ(serve(commands, "version\n", -1), VERSION_REPLY);
-    }
-    EXPECT_GT(failures, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Requests, AllocationFailure,
-                         testing::Values("syntaxCheck\n" + model("two_processes.xml") + ".\n",
-                                         "syntaxCheck\n" + model("syntax_error.xml") + ".\n"));
+INSTANTIATE_TEST_SUITE_P(
+    Requests, AllocationFailure,
+    testing::Values(
+        FailureCase{"SyntaxCheck", "", "syntaxCheck\n" + model("two_processes.xml") + ".\n"},
+        FailureCase{"SyntaxError", "", "syntaxCheck\n" + model("syntax_error.xml") + ".\n"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 } // namespace

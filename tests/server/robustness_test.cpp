@@ -1,6 +1,8 @@
 // Sends a faulty line in place of each request line of each command, then
-// "version": the server must answer the version request unless the protocol
-// itself ends the loop or the faulty line sits inside a text block, and must
+// "version" twice (a request reader fails on the first, so the second is
+// read as a command): the server must answer a version request unless the
+// protocol itself ends the loop (a line over the limit, the end of input) or
+// the faulty line sits inside a text block that it does not end, and must
 // always end with status 0 (never 1, 2 or a signal).
 #include "server_client.h"
 
@@ -15,9 +17,16 @@ namespace {
 
 const std::string HERE = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/'));
 
-std::vector<std::string> modelLines(const std::string& name) {
+std::string readModel(const std::string& name) {
     std::ifstream in(HERE + "/models/" + name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> blockLines(const std::string& text) {
     std::vector<std::string> lines;
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         lines.push_back(line);
     }
@@ -29,18 +38,21 @@ struct CommandRequest {
     std::string name;
     std::vector<std::string> lines; // a valid request
     bool block;                     // the request is one text block
+    bool needsModel;
+    bool everyLine = true; // else only the first lines, the end and what follows
 };
 
 const std::string LONG_LINE(99, 'x');
 const std::string END_OF_INPUT = "<end of input>";
+const std::string VERSION_REPLY = "ok\nTIVANE version 3.5.5, Apr 2005 -- server.\n.\n";
 
 std::vector<std::string> faultyLines() {
     return {"", ".", "x", "99999999999", "-1", "2147483647", LONG_LINE, "\r", END_OF_INPUT};
 }
 
-// Whether "version" sent after the faulty line must be answered.
+// Whether a version request sent after the faulty line must be answered.
 bool versionAnswered(const CommandRequest& command, std::size_t at, const std::string& faulty) {
-    if (faulty == END_OF_INPUT || faulty == LONG_LINE) {
+    if (command.name == "quit" || faulty == END_OF_INPUT || faulty == LONG_LINE) {
         return false;
     }
     if (command.block && at < command.lines.size()) {
@@ -50,53 +62,78 @@ bool versionAnswered(const CommandRequest& command, std::size_t at, const std::s
     return true;
 }
 
-const std::string VERSION_REPLY = "ok\nTIVANE version 3.5.5, Apr 2005 -- server.\n.\n";
+int count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) {
+        ++n;
+    }
+    return n;
+}
 
-TEST(Robustness, FaultyRequestLinesNeverEndTheServer) {
-    const std::vector<CommandRequest> commands = {
-        {"version", {}, false},
-        {"getOptionsInfo", {}, false},
-        {"quit", {}, false},
-        {"syntaxCheck", modelLines("two_processes.xml"), true},
-    };
-    int runs = 0;
-    for (const CommandRequest& command : commands) {
-        // The first lines, the block's end and what follows the request.
-        std::vector<std::size_t> positions = {0};
-        for (std::size_t at : {std::size_t{1}, command.lines.size() - 1, command.lines.size()}) {
-            if (command.lines.size() >= at && at > positions.back()) {
-                positions.push_back(at);
-            }
-        }
-        for (std::size_t at : positions) {
-            for (const std::string& faulty : faultyLines()) {
-                std::string request = command.name + "\n";
-                for (std::size_t k = 0; k < at; ++k) {
-                    request += command.lines[k] + "\n";
-                }
-                if (faulty != END_OF_INPUT) {
-                    request += faulty + "\nversion\n";
-                }
-                SCOPED_TRACE(command.name + ", line " + std::to_string(at) + " replaced by \"" +
-                             faulty + "\"");
-                ServerClient server(serverProgram());
-                server.send(request);
-                std::string output;
-                EXPECT_EQ(server.finish(output), 0);
-                int answered = 0;
-                for (std::size_t p = output.find(VERSION_REPLY); p != std::string::npos;
-                     p = output.find(VERSION_REPLY, p + 1)) {
-                    ++answered;
-                }
-                int expected = (command.name == "version" ? 1 : 0) +
-                               (command.name != "quit" && versionAnswered(command, at, faulty));
-                EXPECT_EQ(answered, expected) << output;
-                EXPECT_EQ(output.find("CAUGHT EXCEPTION"), std::string::npos) << output;
-                ++runs;
-            }
+class Robustness : public testing::TestWithParam<CommandRequest> {};
+
+TEST_P(Robustness, FaultyRequestLinesNeverEndTheServer) {
+    const CommandRequest& command = GetParam();
+    const std::string setup =
+        command.needsModel ? "newXMLSystem2\n" + readModel("one_clock.xml") + ".\n" : "";
+    // Every line of short requests; the first lines, the end and what
+    // follows of blocks.
+    std::vector<std::size_t> positions;
+    for (std::size_t at = 0; at <= command.lines.size(); ++at) {
+        if ((command.everyLine && !command.block) || at < 2 || at + 1 >= command.lines.size()) {
+            positions.push_back(at);
         }
     }
-    EXPECT_GT(runs, 50);
+    for (std::size_t at : positions) {
+        for (const std::string& faulty : faultyLines()) {
+            std::string request = setup + command.name + "\n";
+            for (std::size_t k = 0; k < at; ++k) {
+                request += command.lines[k] + "\n";
+            }
+            if (faulty != END_OF_INPUT) {
+                request += faulty + "\nversion\nversion\n";
+            }
+            SCOPED_TRACE(command.name + ", line " + std::to_string(at) + " replaced by \"" +
+                         faulty + "\"");
+            ServerClient server(serverProgram());
+            server.send(request);
+            std::string output;
+            EXPECT_EQ(server.finish(output), 0);
+            int answered = count(output, VERSION_REPLY) - (command.name == "version" ? 1 : 0);
+            if (versionAnswered(command, at, faulty)) {
+                EXPECT_GE(answered, 1) << output;
+            } else {
+                EXPECT_EQ(answered, 0) << output;
+            }
+            EXPECT_EQ(output.find("CAUGHT EXCEPTION"), std::string::npos) << output;
+        }
+    }
 }
+
+const std::vector<std::string> STATE = {"0", ".", "1", "0", "10", ".", ".", "0", "."};
+
+std::vector<std::string> successorRequest() {
+    std::vector<std::string> lines = STATE;
+    for (const char* line : {"1", "0", "1", "."}) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Robustness,
+    testing::Values(
+        CommandRequest{"version", {}, false, false},
+        CommandRequest{"getOptionsInfo", {}, false, false},
+        CommandRequest{"quit", {}, false, false},
+        CommandRequest{"setOptions", {"trace 1", "zoneFormat 0", "."}, false, false},
+        CommandRequest{"syntaxCheck", blockLines(readModel("two_processes.xml")), true, false},
+        CommandRequest{"newXMLSystem2", blockLines(readModel("one_clock.xml")), true, false},
+        CommandRequest{"getInitialState", {}, false, true},
+        CommandRequest{"getTransitions", STATE, false, true},
+        CommandRequest{"getSuccessor", successorRequest(), false, true},
+        CommandRequest{"startState", STATE, false, true},
+        CommandRequest{"modelCheck", {"E<> P.b", "."}, true, true}),
+    [](const testing::TestParamInfo<CommandRequest>& info) { return info.param.name; });
 
 } // namespace

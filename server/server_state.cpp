@@ -1,0 +1,255 @@
+#include "server/server_state.h"
+#include "server/reply_text.h"
+
+#include "engine/trace/one_step_trace.h"
+#include "runtime/exceptions.h"
+#include "server/checker/property_builder.h"
+#include "server/job.h"
+#include "server/model_receiver.h"
+#include "server/model_replies.h"
+#include "server/server_exceptions.h"
+#include "server/simulation_replies.h"
+#include "server/state_printer.h"
+#include "server/state_reader.h"
+#include "server/stateless_commands.h"
+
+#include <ostream>
+#include <sstream>
+
+namespace {
+
+CheckerOptions initialOptions() {
+    CheckerOptions options;
+    options.representation = 1;
+    options.order = 0;
+    options.trace = 0;
+    options.reduction = 1;
+    options.passedSize = 1 << 27;
+    options.diagnostics = false;
+    options.reuse = false;
+    options.progress = false;
+    options.sweepLine = false;
+    options.extrapolation = 0;
+    return options;
+}
+
+// The transitions' states until they are handed on.
+struct HeldTransitions {
+    std::vector<TivaneSystem::Pair> pairs;
+    bool handedOn = false;
+    ~HeldTransitions() {
+        if (!handedOn) {
+            for (TivaneSystem::Pair& pair : pairs) {
+                pair.first->release();
+            }
+        }
+    }
+};
+
+} // namespace
+
+ServerState::ServerState() : serverOptions(initialOptions()) {}
+
+ServerState::~ServerState() {
+    tearDown();
+}
+
+void ServerState::tearDown() {
+    resetModelChecker();
+    parsedSystem.reset();
+}
+
+ServerState::Built ServerState::build(ZELK::TimedAutomataSystem* model) const {
+    Built built;
+    refuseBuildFailures([&] {
+        built.checker = new ModelChecker(model, serverOptions);
+        built.initial.reset(built.checker->getInitialState());
+    });
+    return built;
+}
+
+void ServerState::ensureModelChecker() {
+    if (modelChecker) {
+        return;
+    }
+    if (!parsedSystem) {
+        throw ProtocolError("No system received");
+    }
+    Built built = build(parsedSystem.get());
+    modelChecker = std::move(built.checker);
+    currentState = std::move(built.initial);
+}
+
+void ServerState::resetModelChecker() {
+    currentState.reset();
+    modelChecker.release();
+}
+
+int ServerState::storedValue(OptionCode code) const {
+    switch (code) {
+    case OptionCode::Order:
+        return serverOptions.order;
+    case OptionCode::Reduction:
+        return serverOptions.reduction;
+    case OptionCode::Representation:
+        return serverOptions.representation;
+    case OptionCode::Reuse:
+        return serverOptions.reuse ? 1 : 0;
+    case OptionCode::Trace:
+        return serverOptions.trace;
+    case OptionCode::Normalise:
+        return normaliseOption ? 1 : 0;
+    case OptionCode::ZoneFormat:
+        return zoneFormat;
+    case OptionCode::StoreFlag:
+        return storeFlagOption ? 1 : 0;
+    }
+    return 0;
+}
+
+void ServerState::changeValue(OptionCode code, int value) {
+    resetModelChecker();
+    switch (code) {
+    case OptionCode::Order:
+        serverOptions.order = value;
+        break;
+    case OptionCode::Reduction:
+        serverOptions.reduction = value;
+        break;
+    case OptionCode::Representation:
+        serverOptions.representation = value;
+        break;
+    case OptionCode::Reuse:
+        serverOptions.reuse = value != 0;
+        break;
+    case OptionCode::Trace:
+        serverOptions.trace = value;
+        break;
+    case OptionCode::Normalise:
+        normaliseOption = value != 0;
+        break;
+    case OptionCode::ZoneFormat:
+        zoneFormat = value;
+        break;
+    case OptionCode::StoreFlag:
+        storeFlagOption = value != 0;
+        break;
+    }
+}
+
+void ServerState::handleSetOptions(std::istream& in, std::ostream& out) {
+    applyOptionLines(in, *this);
+    out << "ok\n.\n";
+}
+
+void ServerState::handleNewXMLSystem2(std::istream& in, std::ostream& out) {
+    resetModelChecker();
+    ReceivedModel model = receiveModel(in);
+    const ZELK::ErrorCollector& collector = model.collector;
+    if (collector.hasErrors()) {
+        printLoadReport(out, collector.errorList(), collector.warningList());
+        out << ".\n";
+        return;
+    }
+    // Built before anything is written or installed: a model the build
+    // refuses is reported as an error of the model, and the installed one
+    // stays.
+    Built built;
+    try {
+        built = build(model.system.get());
+    } catch (const UnsupportedError& e) {
+        out << formatModelRefusal(collector.warningList(), e.what());
+        return;
+    }
+    parsedSystem = std::move(model.system);
+    modelChecker = std::move(built.checker);
+    currentState = std::move(built.initial);
+    out << formatModelAccepted(collector.warningList(), *parsedSystem);
+}
+
+void ServerState::handleStartState(std::istream& in, std::ostream& out) {
+    resetModelChecker();
+    ensureModelChecker();
+    StateHandle state(modelChecker->newState());
+    readState(in, state.get());
+    state->traceIndex = currentState->traceIndex;
+    currentState = std::move(state);
+    out << "ok\n.\n";
+}
+
+void ServerState::handleGetInitialState(std::istream& /*in*/, std::ostream& out) {
+    ensureModelChecker();
+    out << "ok\n";
+    StateHandle state(modelChecker->getInitialState());
+    out << formatInitialState(state.get(), zoneFormat);
+}
+
+void ServerState::handleGetTransitions(std::istream& in, std::ostream& out) {
+    ensureModelChecker();
+    StateHandle state(modelChecker->newState());
+    readState(in, state.get());
+    HeldTransitions held;
+    modelChecker->getTransitions(state.get(), held.pairs);
+    held.handedOn = true;
+    std::string body = formatTransitions(std::move(state), held.pairs, zoneFormat);
+    out << "ok\n" << body;
+}
+
+void ServerState::handleGetSuccessor(std::istream& in, std::ostream& out) {
+    ensureModelChecker();
+    StateHandle state(modelChecker->newState());
+    readState(in, state.get());
+    TransitionCheck check = readSuccessorRequest(in, state.get());
+    ReplyText body;
+    if (check.status == TransitionStatus::Enabled) {
+        StateHandle successor(
+            modelChecker->getSuccessor(state.get(), new OneStepTrace(check.tuple)));
+        if (successor) {
+            printState(body, successor.get(), zoneFormat);
+        }
+    }
+    body << ".\n";
+    out << "ok\n" << body.str();
+}
+
+void ServerState::handleModelCheck(std::istream& in, std::ostream& out) {
+    ensureModelChecker();
+    std::string text = readQueryText(in);
+    ObjectHandle<PropertyBuilder> builder = modelChecker->makePropertyBuilder();
+    builder->parse(text.c_str());
+    if (builder->hasErrors()) {
+        throw InputError(builder->getErrors().front());
+    }
+    if (builder->getProperties().size() != 1) {
+        throw ProtocolError("Can only handle one property at a time");
+    }
+    const PropertyRecord& property = builder->getProperties().front();
+    ObjectHandle<Job> job(new Job(modelChecker->getSystem().get(), property.line, property.index,
+                                  property.kind, property.formula, property.compiled));
+    modelChecker->checkJob(*job);
+    ModelChecker* checker = modelChecker.get();
+    std::string body = formatVerdict(*job, [checker](ObjectHandle<Trace> trace) {
+        return checker->makeSimulation(trace, checker->getSearchStartState());
+    });
+    out << "ok\n" << body;
+}
+
+CommandTable makeServerCommands(ServerState& state) {
+    auto member = [&state](void (ServerState::*handler)(std::istream&, std::ostream&)) {
+        return
+            [&state, handler](std::istream& in, std::ostream& out) { (state.*handler)(in, out); };
+    };
+    return {
+        {"newXMLSystem2", member(&ServerState::handleNewXMLSystem2)},
+        {"syntaxCheck", handleSyntaxCheck},
+        {"getInitialState", member(&ServerState::handleGetInitialState)},
+        {"getTransitions", member(&ServerState::handleGetTransitions)},
+        {"modelCheck", member(&ServerState::handleModelCheck)},
+        {"setOptions", member(&ServerState::handleSetOptions)},
+        {"startState", member(&ServerState::handleStartState)},
+        {"quit", nullptr},
+        {"version", handleVersion},
+        {"getSuccessor", member(&ServerState::handleGetSuccessor)},
+        {"getOptionsInfo", handleGetOptionsInfo},
+    };
+}

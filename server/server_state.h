@@ -1,0 +1,79 @@
+#ifndef SERVER_SERVER_STATE_H
+#define SERVER_SERVER_STATE_H
+
+#include "modellang/timed_automata_system.h"
+#include "server/checker/checker_options.h"
+#include "server/checker/model_checker.h"
+#include "server/command_table.h"
+#include "server/option_lines.h"
+#include "server/state_handle.h"
+
+#include <iosfwd>
+#include <memory>
+
+// What the server keeps between commands: the installed model, the model
+// checker built from it and the options (on demand), the start state given
+// by "startState", and the options. The handlers of the commands that use
+// them are its members.
+class ServerState : public OptionTarget {
+  public:
+    ServerState();
+    // tearDown.
+    ~ServerState() override;
+    ServerState(const ServerState&) = delete;
+    ServerState& operator=(const ServerState&) = delete;
+
+    // Drops the current state, the model checker and the installed model, in
+    // that order (a state belongs to the checker's System, the checker reads
+    // the model).
+    void tearDown();
+
+    // Builds the model checker and the current state when there is none:
+    // ProtocolError "No system received" without an installed model; a model
+    // the build refuses raises UnsupportedError (refuseBuildFailures), with
+    // nothing kept.
+    void ensureModelChecker();
+    // Drops the current state and the model checker.
+    void resetModelChecker();
+
+    // OptionTarget: a change drops the model checker.
+    int storedValue(OptionCode code) const override;
+    void changeValue(OptionCode code, int value) override;
+
+    // The handlers.
+    void handleSetOptions(std::istream& in, std::ostream& out);
+    void handleNewXMLSystem2(std::istream& in, std::ostream& out);
+    void handleStartState(std::istream& in, std::ostream& out);
+    void handleGetInitialState(std::istream& in, std::ostream& out);
+    void handleGetTransitions(std::istream& in, std::ostream& out);
+    void handleGetSuccessor(std::istream& in, std::ostream& out);
+    void handleModelCheck(std::istream& in, std::ostream& out);
+
+    const ZELK::TimedAutomataSystem* getParsedSystem() const { return parsedSystem.get(); }
+    ModelChecker* getModelChecker() const { return modelChecker.get(); }
+    const GlobalState* getCurrentState() const { return currentState.get(); }
+    const CheckerOptions& getOptions() const { return serverOptions; }
+    int getZoneFormat() const { return zoneFormat; }
+
+  private:
+    // A new checker over the model with the options, and its initial state.
+    struct Built {
+        ModelCheckerHandle checker;
+        StateHandle initial;
+    };
+    Built build(ZELK::TimedAutomataSystem* model) const;
+
+    // Declared in teardown order, reversed: the state goes first.
+    std::unique_ptr<ZELK::TimedAutomataSystem> parsedSystem;
+    ModelCheckerHandle modelChecker;
+    StateHandle currentState;
+    CheckerOptions serverOptions;
+    int zoneFormat = 1;
+    bool normaliseOption = false;
+    bool storeFlagOption = false;
+};
+
+// The eleven commands over the server state.
+CommandTable makeServerCommands(ServerState& state);
+
+#endif
