@@ -1,5 +1,6 @@
 #include "runtime/system.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "runtime/clock_info.h"
@@ -92,8 +93,11 @@ GlobalState* System::newBlock() {
     void* block = ::operator new(sizeOf(shape) * sizeof(uint32_t));
     try {
         blocks.push_back(block);
-        // Room for every block, so that release never allocates.
-        freeList.reserve(blocks.size());
+        // Room for every block, so that release never allocates; grown
+        // geometrically so that making n blocks copies the list O(n) times.
+        if (freeList.capacity() < blocks.size()) {
+            freeList.reserve(std::max(blocks.size(), 2 * freeList.capacity()));
+        }
     } catch (...) {
         if (!blocks.empty() && blocks.back() == block) {
             blocks.pop_back();
