@@ -8,6 +8,8 @@
 #include "engine/sorting_random_filter.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "engine/trace/memory_trace_store.h"
+#include "engine/trace/trace_simulation.h"
+#include "engine/trace/trace_store_filter.h"
 #include "foundation/filter.h"
 #include "foundation/pure_stages.h"
 #include "foundation/settings_keys.h"
@@ -518,6 +520,40 @@ TEST_F(DriverTest, ReuseRegeneratesBranchingUnstoredStates) {
     run("v == 4 || v == 6", true, nullptr);
     EXPECT_EQ(sink.goals, 2);
     reductionMode = saved;
+}
+
+TEST_F(DriverTest, TracesReplayFromTheSearchStart) {
+    // The search starts at t (v = 1), not at the initial state: its goal's
+    // trace reaches the goal (v = 2) when replayed from there only.
+    model =
+        RuntimeModel::fromText("int v; process P() { state s, t, u; init s;\n"
+                               "  trans s -> t { assign v = 1; }, t -> u { assign v = v + 1; }; }\n"
+                               "system P;\n");
+    model->system->analyseProcesses();
+    registry.setFactory("tracestore-filter", makeTraceStoreFilter); // record for real
+    ObjectHandle<TraceStore> store(new MemoryTraceStore());
+    makeDriver(false, store.get());
+    GlobalState* initial = model->system->getInitialState();
+    GlobalState* start = initial->clone();
+    start->locations()[0] = model->system->getProcess(0)->getEdges()[0]->target;
+    start->integers->values()[0] = 1;
+    start->traceIndex = store->add(ConstEdgeArray(), -1);
+    run("P.u", true, start);
+    start->release();
+    ASSERT_EQ(sink.goals, 1);
+    ASSERT_NE(driver->getStartState(), nullptr);
+    for (const GlobalState* from :
+         {driver->getStartState(), static_cast<const GlobalState*>(initial)}) {
+        ObjectHandle<TraceSimulation> replay(new TraceSimulation(
+            store->createTrace(sink.lastTraceIndex), model->system.get(), from, registry));
+        ASSERT_FALSE(replay->atEnd());
+        replay->step();
+        ASSERT_NE(replay->getState(), nullptr);
+        // From the initial state the replay ends elsewhere than the goal.
+        EXPECT_EQ(replay->getState()->integers->values()[0], from == initial ? 1 : 2);
+        EXPECT_TRUE(replay->atEnd());
+    }
+    initial->release();
 }
 
 TEST_F(DriverTest, CoveredSuccessorsAreNotNew) {

@@ -1,5 +1,7 @@
 #include "engine/progress_filter.h"
+#include "engine/stores/passed_waiting_list.h"
 #include "foundation/pure_stages.h"
+#include "foundation/settings_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,32 @@ TEST(NewProgress, NoTimeElapsedWritesNothingAndStartsAgain) {
     now = {5, 6};
     EXPECT_EQ(putMany(progress, 999), "");
     EXPECT_EQ(putMany(progress, 1), line(1000000000, 0));
+}
+
+// A list of a fixed size, for the load figure.
+class SizedList : public PassedWaitingList {
+  public:
+    int size() override { return 37; }
+    pipeline::PureSource<GlobalStateReference*>* enumeratePassed() override { return nullptr; }
+    bool tryAdd(GlobalState* /*state*/) override { return false; }
+    void clear() override {}
+    void getState(GlobalState* /*state*/) override {}
+    void release(bool /*dontStore*/) override {}
+    bool put(GlobalState* /*state*/) override { return false; }
+    bool get(GlobalStateReference*& /*out*/) override { return false; }
+};
+
+TEST(NewProgress, LoadIsTheSizeOfTheAnnouncedList) {
+    now = {10, 0};
+    NewProgress progress(testClock);
+    CountingSink sink;
+    progress.setSink(&sink);
+    SizedList list;
+    progress.setProperty("old-kestrion:PWLIST", &list); // same text, other key: ignored
+    progress.setProperty(settings::PWLIST, &list);
+    putMany(progress, 1000);
+    now = {11, 0};
+    EXPECT_EQ(putMany(progress, 1), line(1000, 37));
 }
 
 TEST(NewProgress, AnswersTheNextStage) {
