@@ -30,9 +30,11 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
-run: build
-	@if [ -x $(SERVER) ]; then exec $(SERVER); \
-	 else echo "the server is not built yet" >&2; exit 1; fi
+# Standard output belongs to the protocol: whatever the set-up and the build
+# print goes to standard error, so that the greeting is the first line.
+run:
+	@$(MAKE) --no-print-directory build >&2
+	@exec $(SERVER)
 
 bench: build
 	@set -e; for b in $(BUILD)/benchmarks/*; do \
