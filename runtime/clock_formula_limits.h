@@ -13,9 +13,9 @@
 // Refuses a clock bound whose range leaves the window.
 void refuseLargeClockBound(const ZELK::IntRange& range, const ZELK::ExprNode& bound);
 
-// Refuses an assignment x = e to a clock, anywhere in the update, whose value
-// range reaches above the window (a range that cannot be computed is left to
-// the run-time check).
+// Refuses an assignment x = e to a clock, anywhere in the update or in the
+// functions it calls, whose value range reaches above the window (a range
+// that cannot be computed is left to the run-time check).
 void refuseLargeClockAssignments(const ZELK::ConstantEvaluator& evaluator,
                                  const ZELK::ExprNode& update);
 

@@ -14,17 +14,16 @@ using ZELK::ExprNode;
 
 // Walks expressions and the bodies of the functions they call; every body is
 // walked at most once per scan.
-class ClockResetScan : public ZELK::StatementVisitor {
+class ClockAssignmentScan : public ZELK::StatementVisitor {
   public:
-    explicit ClockResetScan(const ZELK::ConstantEvaluator& evaluator)
-        : ranges(evaluator.valuation()) {}
+    explicit ClockAssignmentScan(const ClockAssignmentTest& predicate) : test(predicate) {}
 
     bool scan(const ExprNode& e) {
         if (found || e.isEmpty()) {
             return found;
         }
         if (e.getKind() == ZELK::EXPR_ASSIGN && e[0].getType().hasBase(ZELK::BASE_CLOCK) &&
-            mayBePositive(e[1])) {
+            test(e)) {
             found = true;
             return true;
         }
@@ -72,17 +71,6 @@ class ClockResetScan : public ZELK::StatementVisitor {
     int visitReturnStatement(ZELK::ReturnStatement* s) override { return scan(s->value); }
 
   private:
-    // An uncomputable range counts as possibly positive.
-    bool mayBePositive(const ExprNode& value) const {
-        try {
-            return ranges.rangeOf(value).upper > 0;
-        } catch (const ZELK::UndefinedRangeException&) {
-            return true;
-        } catch (const ZELK::InterpreterException&) {
-            return true;
-        }
-    }
-
     bool body(const std::unique_ptr<ZELK::Statement>& statement) {
         if (!found && statement) {
             statement->accept(this);
@@ -109,17 +97,31 @@ class ClockResetScan : public ZELK::StatementVisitor {
         }
     }
 
-    ZELK::RangeCalculator ranges;
+    const ClockAssignmentTest& test;
     ZELK::SymbolSet visited;
     bool found = false;
 };
 
 } // namespace
 
+bool findClockAssignment(const ZELK::ExprNode& expression, const ClockAssignmentTest& test) {
+    ClockAssignmentScan scan(test);
+    return scan.scan(expression);
+}
+
 bool hasNonZeroClockAssignment(const ZELK::ConstantEvaluator& evaluator,
                                const ZELK::ExprNode& expression) {
-    ClockResetScan scan(evaluator);
-    return scan.scan(expression);
+    const ZELK::RangeCalculator ranges(evaluator.valuation());
+    // An uncomputable range counts as possibly positive.
+    return findClockAssignment(expression, [&ranges](const ExprNode& assignment) {
+        try {
+            return ranges.rangeOf(assignment[1]).upper > 0;
+        } catch (const ZELK::UndefinedRangeException&) {
+            return true;
+        } catch (const ZELK::InterpreterException&) {
+            return true;
+        }
+    });
 }
 
 bool modelHasNonZeroClockReset(const ZELK::TimedAutomataSystem& model) {

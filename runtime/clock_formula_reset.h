@@ -5,6 +5,8 @@
 #include "modellang/expr.h"
 #include "modellang/timed_automata_system.h"
 
+#include <functional>
+
 // Whether some update of a model may set a clock to a value other than 0.
 // The model checker needs it to know when an over-approximating search can
 // only answer "maybe".
@@ -13,6 +15,12 @@
 // evaluator's valuation) reaches above 0, or when that range cannot be
 // computed. Functions the expression calls are walked as well, each body
 // once, transitively, so resets inside functions are seen.
+
+// Answers test(assignment) for each assignment to a clock in the expression
+// and in the bodies of the functions it calls (each body once, transitively),
+// until one answers true; whether one did.
+using ClockAssignmentTest = std::function<bool(const ZELK::ExprNode& assignment)>;
+bool findClockAssignment(const ZELK::ExprNode& expression, const ClockAssignmentTest& test);
 
 // The test of one expression (an edge's update, a before- or after-update).
 bool hasNonZeroClockAssignment(const ZELK::ConstantEvaluator& evaluator,

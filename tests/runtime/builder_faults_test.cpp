@@ -56,6 +56,13 @@ TEST(BuilderFaults, RefusalsOfAcceptedModels) {
         {"ClockAssignmentBeyondTheWindow",
          "clock x;\n" + process("trans s -> t { assign x = 536870912; };"),
          "Clock assignment x = 536870912 is out of range at line 4"},
+        {"AssignmentInACalledFunction",
+         "clock x; void f() { x = 536870912; }\n" + process("trans s -> t { assign f(); };"),
+         "Clock assignment x = 536870912 is out of range at line 1"},
+        {"AssignmentInATemplateFunction",
+         "clock x;\nprocess T() {\n  void g() { x = 300000000; }\n  state s, t; init s;\n"
+         "  trans s -> t { assign g(); };\n}\nsystem T;\n",
+         "Clock assignment x = 300000000 is out of range at line 3"},
         {"AfterUpdateBeyondTheWindow", "clock x;\nafter_update { x = 300000000 }\n" + process(""),
          "Clock assignment x = 300000000 is out of range at line 2"},
         {"TooManyClocks", "clock c[300];\n" + process(""),
@@ -134,6 +141,69 @@ TEST(BuilderFaults, AssignedValueParametersAreNotTheirArguments) {
     // The variable P.v starts with the argument.
     GlobalState* s = m->system->getInitialState();
     EXPECT_EQ(s->getIntegers()[integerVariables.find("P.v")], 1);
+    s->release();
+}
+
+// The same with a plain int parameter: P.v ranges over the int type, so
+// every channel and clock of the arrays may be meant and x is compared with
+// bounds up to 32767.
+TEST(BuilderFaults, AssignedIntParameterKeepsTheIntRange) {
+    auto m = RuntimeModel::fromText("clock x, cc[3]; urgent chan u[3];\n" +
+                                    process("trans s -> t { assign v = 2; },\n"
+                                            "    t -> s { guard x < v; }, t -> t { sync u[v]!; },\n"
+                                            "    s -> s { assign cc[v] = 0; };",
+                                            "int v", "1"));
+    const auto& edges = m->system->getProcess(0)->getEdges();
+    EXPECT_EQ(edges[2]->channelIds, (std::set<int>{1, 2, 3}));
+    EXPECT_TRUE(edges[3]->assignedClocks.empty());
+    const auto& k = dynamic_cast<const ClockExpr&>(*edges[1]->clockGuard).getConstraints().front();
+    EXPECT_LE(k.getLower(), 1);
+    EXPECT_GE(k.getUpper(), 2);
+    EXPECT_EQ(k.getUpper(), 32767);
+}
+
+// A reference member of a process denotes its argument: a query's clock set
+// is the argument's clock, the bound's range is the constant, and members of
+// a referenced record are the argument's fields.
+TEST(BuilderFaults, ReferenceMembersDenoteTheirArguments) {
+    auto m =
+        RuntimeModel::fromText("clock a, b, y, c[3];\n"
+                               "typedef struct { int i; int j; } R; R rr[2] = {{1, 2}, {3, 4}};\n"
+                               "process T(clock &k, clock &e, R &r) { state s; init s; }\n"
+                               "Q = T(y, c[2], rr[1]);\nsystem Q;\n");
+    struct Case {
+        const char* query;
+        int clock;
+    };
+    for (const Case& c : {Case{"Q.k < 3", 3}, Case{"Q.e < 3", 6}}) {
+        TCTLExpressionHandle f = m->query(c.query);
+        const auto& k = dynamic_cast<const ClockExpr&>(*f).getConstraints().front();
+        EXPECT_EQ(k.getClocksOfI(), std::set<int>{c.clock}) << c.query;
+        EXPECT_TRUE(k.getClocksOfJ().empty()) << c.query;
+        EXPECT_EQ(k.getLower(), 3) << c.query;
+        EXPECT_EQ(k.getUpper(), 3) << c.query;
+    }
+    EXPECT_EQ(ClockInfo::at(6).name, "c[2]");
+    GlobalState* s = m->system->getInitialState();
+    EXPECT_TRUE(m->query("Q.r.i == 3 && Q.r.j == 4")->evaluate(s));
+    s->release();
+}
+
+// Queries resolve in the global scope and append their code to the model's
+// program, after the code of the build.
+TEST(BuilderFaults, QueriesAppendToTheModelsProgram) {
+    auto m = RuntimeModel::fromText("int g = 2;\n" + process("", "int v", "1"));
+    const ProgramHandle& program = m->builder->getProgram();
+    const int32_t built = program->size();
+    TCTLExpressionHandle q = m->query("g == 2 && P.v == 1");
+    EXPECT_GT(program->size(), built);
+    const auto& atom = dynamic_cast<const TCTLExpressionAdaptor&>(*q);
+    const auto* code = dynamic_cast<const ProgramExpression*>(atom.getExpression().get());
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->getProgram().get(), program.get());
+    EXPECT_GE(code->getEntry(), built);
+    GlobalState* s = m->system->getInitialState();
+    EXPECT_TRUE(q->evaluate(s));
     s->release();
 }
 
