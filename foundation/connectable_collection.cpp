@@ -7,8 +7,15 @@ ConnectableCollection::~ConnectableCollection() {
 }
 
 void ConnectableCollection::add(Connectable* stage) {
-    if (stage != nullptr) {
+    if (stage == nullptr) {
+        return;
+    }
+    try {
         head = new Node{head, stage};
+    } catch (...) {
+        // The collection owns what it is given, also when it cannot keep it.
+        delete stage;
+        throw;
     }
 }
 

@@ -15,7 +15,8 @@ class ConnectableCollection {
     ConnectableCollection& operator=(const ConnectableCollection&) = delete;
     virtual ~ConnectableCollection();
 
-    // Takes ownership of the stage; a null stage is ignored.
+    // Takes ownership of the stage, also when adding it fails (the stage is
+    // then deleted before the failure propagates); a null stage is ignored.
     void add(Connectable* stage);
     void activateAll();
     void deactivateAll();
