@@ -255,7 +255,7 @@ TEST(SearchOracle, ReuseMatchesAFreshSearch) {
         Explorer explorer(model);
         auto m = load(model);
         SCOPED_TRACE(modelText(model));
-        for (int reduction : {1, 2}) {
+        for (int reduction : {0, 1, 2}) {
             ReductionScope scope(reduction);
             RecordingSink fresh;
             {
