@@ -124,6 +124,20 @@ TEST(BuilderFaults, LongNamesAreKeptWhole) {
     EXPECT_EQ(integerVariables.size(), 42); // no two names collide
 }
 
+// The model language shortens long identifiers; the elements of an array so
+// named still get names of their own.
+TEST(BuilderFaults, ElementsOfALongIdentifierKeepTheirIndices) {
+    const std::string name(1100, 'v');
+    auto m = RuntimeModel::fromText("int " + name + "[12];\n" +
+                                    process("trans s -> t { guard " + name + "[11] == 0; };"));
+    ASSERT_EQ(integerVariables.size(), 12);
+    const std::string stem =
+        integerVariables.at(0).name.substr(0, integerVariables.at(0).name.size() - 3);
+    for (int k = 0; k < 12; ++k) {
+        EXPECT_EQ(integerVariables.at(k).name, stem + "[" + std::to_string(k) + "]");
+    }
+}
+
 // A value parameter that an edge assigns is a variable of the process, not
 // its argument: indices through it range over its declared type.
 TEST(BuilderFaults, AssignedValueParametersAreNotTheirArguments) {
