@@ -80,9 +80,12 @@ void ReachabilityFilter::setProperty(const char* key, void* value) {
     } else if (key == settings::PWLISTFACTORY) {
         if (list == nullptr && value != nullptr) {
             using ListFactory = PassedWaitingList* (*)();
-            list = (*static_cast<ListFactory*>(value))();
-            if (list != nullptr) {
-                members.add(list);
+            PassedWaitingList* made = (*static_cast<ListFactory*>(value))();
+            if (made != nullptr) {
+                // The collection deletes the list when it cannot keep it:
+                // list is set only once the list is a member.
+                members.add(made);
+                list = made;
                 setProperty(settings::PWLIST, list);
             }
         }

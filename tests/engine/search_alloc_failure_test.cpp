@@ -1,0 +1,178 @@
+// The reachability search when the heap runs out: every allocation of a
+// search, from the driver's construction through a reused second query to its
+// destruction, is made to fail once. Each failure passes out as
+// std::bad_alloc with every state block given back, and the driver can still
+// be deactivated and destroyed.
+#include "engine/filter_configuration.h"
+#include "engine/normalisation_info.h"
+#include "engine/reachability_filter.h"
+#include "engine/sorting_random_filter.h"
+#include "engine/stores/passed_waiting_list.h"
+#include "engine/trace/memory_trace_store.h"
+#include "foundation/pure_stages.h"
+#include "foundation/settings_keys.h"
+#include "tests/support/runtime_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace {
+
+long countdown = -1; // allocations left before the failure; -1: never fail
+
+void* allocate(std::size_t size) {
+    if (countdown >= 0 && countdown-- == 0) {
+        throw std::bad_alloc();
+    }
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
+    return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t /*size*/) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t /*size*/) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t& /*tag*/) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t& /*tag*/) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// Disarms the failure whichever way the run ends.
+struct Armed {
+    explicit Armed(long failAt) { countdown = failAt; }
+    ~Armed() { countdown = -1; }
+};
+
+class CountingSink : public pipeline::PureSink<GlobalState> {
+  public:
+    bool put(GlobalState* /*state*/) override {
+        ++goals;
+        return true;
+    }
+    int goals = 0;
+};
+
+PassedWaitingList* depthFirstList() {
+    return makeSimplePassedWaitingList(1, 0);
+}
+
+// Two queries on one driver (random depth first, traces, reuse): the goals
+// of both, or the failure of an allocation on the way.
+int search(RuntimeModel& m, const TCTLExpressionHandle& first, const TCTLExpressionHandle& second,
+           TraceStore* store, long failAt) {
+    FilterConfiguration registry;
+    registry.setFactory("sorting-filter", makeRandomSortingFilter);
+    NormalisationInfo info(ClockInfo::size());
+    CountingSink sink;
+    GlobalState* start = m.system->getInitialState();
+    start->storeFlag = 1;
+    start->traceIndex = store->add(ConstEdgeArray(), -1);
+    std::unique_ptr<ReachabilityFilter> driver;
+    try {
+        Armed armed(failAt);
+        driver.reset(makeReachabilityFilter(registry));
+        bool reuse = true;
+        driver->setProperty(settings::REUSE, &reuse);
+        PassedWaitingList* (*factory)() = depthFirstList;
+        {
+            // The list's own construction is the stores' business (and
+            // tested there): its allocations do not count here.
+            long left = countdown;
+            countdown = -1;
+            driver->setProperty(settings::PWLISTFACTORY, &factory);
+            countdown = left;
+        }
+        driver->setProperty(settings::SYSTEM, m.system.get());
+        driver->setProperty(settings::TRACESTORE, store);
+        driver->setProperty(settings::EXPRESSION_INFO, &info);
+        bool silent = true;
+        driver->setProperty(settings::SILENT, &silent);
+        driver->setSink(&sink);
+        for (const TCTLExpressionHandle* formula : {&first, &second}) {
+            driver->setProperty(settings::EXPRESSION, formula->get());
+            driver->activate();
+            driver->put(formula == &first ? start : nullptr);
+            driver->deactivate();
+        }
+        driver.reset();
+    } catch (const std::bad_alloc&) {
+        if (driver != nullptr) {
+            driver->deactivate();
+            driver.reset();
+        }
+        start->release();
+        return -1;
+    }
+    start->release();
+    return sink.goals;
+}
+
+TEST(SearchAllocationFailure, EveryAllocationFailsOnce) {
+    // Branching, a committed location outside the loop (unstored under
+    // reduction, regenerated on reuse) and a clock.
+    auto m = RuntimeModel::fromText(
+        "clock x; int v; chan a;\n"
+        "process P() { state s, c, t { x <= 3 }; commit c; init s;\n"
+        "  trans s -> c { sync a!; assign v = 1; }, s -> t { guard x >= 1; assign v = 2; },\n"
+        "        c -> t { assign v = 3; }, t -> s { guard x >= 2; assign x = 0; }; }\n"
+        "process Q() { state q; init q; trans q -> q { sync a?; }; }\n"
+        "system P, Q;\n");
+    m->system->analyseProcesses();
+    TCTLExpressionHandle first = m->query("v == 3");
+    TCTLExpressionHandle second = m->query("v >= 0");
+    ObjectHandle<TraceStore> reference(new MemoryTraceStore());
+    const int expected = search(*m, first, second, reference.get(), -1);
+    ASSERT_GT(expected, 1);
+    ASSERT_EQ(m->system->getFreeCount(), m->system->getBlockCount());
+
+    int failures = 0;
+    for (long failAt = 0;; ++failAt) {
+        ObjectHandle<TraceStore> store(new MemoryTraceStore());
+        int goals = search(*m, first, second, store.get(), failAt);
+        EXPECT_EQ(m->system->getFreeCount(), m->system->getBlockCount())
+            << "state blocks left after failing allocation " << failAt;
+        if (goals >= 0) {
+            EXPECT_EQ(goals, expected);
+            break;
+        }
+        ++failures;
+        ASSERT_LT(failAt, 100000) << "the search never completes";
+    }
+    EXPECT_GT(failures, 20);
+    ObjectHandle<TraceStore> store(new MemoryTraceStore());
+    EXPECT_EQ(search(*m, first, second, store.get(), -1), expected);
+}
+
+} // namespace
