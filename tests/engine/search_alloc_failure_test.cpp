@@ -1,6 +1,6 @@
 // The reachability search when the heap runs out: every allocation of a
-// search, from the driver's construction through a reused second query to its
-// destruction, is made to fail once. Each failure passes out as
+// search, from the driver's construction through a reused second query and a
+// trace replay to its destruction, is made to fail once. Each failure passes out as
 // std::bad_alloc with every state block given back, and the driver can still
 // be deactivated and destroyed.
 #include "engine/filter_configuration.h"
@@ -9,6 +9,7 @@
 #include "engine/sorting_random_filter.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "engine/trace/memory_trace_store.h"
+#include "engine/trace/trace_simulation.h"
 #include "foundation/pure_stages.h"
 #include "foundation/settings_keys.h"
 #include "tests/support/runtime_model.h"
@@ -77,19 +78,24 @@ struct Armed {
 
 class CountingSink : public pipeline::PureSink<GlobalState> {
   public:
-    bool put(GlobalState* /*state*/) override {
+    bool put(GlobalState* state) override {
         ++goals;
+        lastTraceIndex = state->traceIndex;
         return true;
     }
     int goals = 0;
+    int lastTraceIndex = -1;
 };
+
+int replaySteps = 0; // of the last replay
 
 PassedWaitingList* depthFirstList() {
     return makeSimplePassedWaitingList(1, 0);
 }
 
-// Two queries on one driver (random depth first, traces, reuse): the goals
-// of both, or the failure of an allocation on the way.
+// Two queries on one driver (random depth first, traces, reuse) and the
+// replay of the last goal's trace: the goals of both queries, or -1 when an
+// allocation on the way failed.
 int search(RuntimeModel& m, const TCTLExpressionHandle& first, const TCTLExpressionHandle& second,
            TraceStore* store, long failAt) {
     FilterConfiguration registry;
@@ -126,6 +132,19 @@ int search(RuntimeModel& m, const TCTLExpressionHandle& first, const TCTLExpress
             driver->put(formula == &first ? start : nullptr);
             driver->deactivate();
         }
+        // The last goal's trace, replayed from the search's start.
+        ObjectHandle<TraceSimulation> replay(
+            new TraceSimulation(store->createTrace(sink.lastTraceIndex), m.system.get(),
+                                driver->getStartState(), registry));
+        replaySteps = 0;
+        while (!replay->atEnd()) {
+            replay->step();
+            ++replaySteps;
+        }
+        if (replay->getState() == nullptr) {
+            ADD_FAILURE() << "the trace cannot be replayed";
+        }
+        replay.release();
         driver.reset();
     } catch (const std::bad_alloc&) {
         if (driver != nullptr) {
@@ -155,6 +174,7 @@ TEST(SearchAllocationFailure, EveryAllocationFailsOnce) {
     ObjectHandle<TraceStore> reference(new MemoryTraceStore());
     const int expected = search(*m, first, second, reference.get(), -1);
     ASSERT_GT(expected, 1);
+    ASSERT_GT(replaySteps, 0);
     ASSERT_EQ(m->system->getFreeCount(), m->system->getBlockCount());
 
     int failures = 0;
