@@ -21,10 +21,9 @@ class CompoundPassedWaitingList : public PassedWaitingList {
     // front, so the set goes in first.
     template <class Set, class Order>
     void own(std::unique_ptr<Set>& set, std::unique_ptr<Order>& order) {
-        members.add(set.get());
-        set.release();
-        members.add(order.get());
-        order.release();
+        // The collection owns a stage from the call on, also when adding fails.
+        members.add(set.release());
+        members.add(order.release());
     }
 
   private:
