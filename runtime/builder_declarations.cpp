@@ -109,7 +109,9 @@ void CommonBuilder::buildDeclarations(Variable* parent, const ZELK::Valuation& m
             buildLocations(parent, evaluator, compiler, process,
                            *static_cast<ZELK::LocationRecord*>(symbol.getUserData()));
         } else if (type.hasBase(ZELK::BASE_FUNCTION)) {
-            compiler.compileFunction(*static_cast<ZELK::FunctionRecord*>(symbol.getUserData()));
+            auto& function = *static_cast<ZELK::FunctionRecord*>(symbol.getUserData());
+            refuseOversizedLocals(evaluator, function);
+            compiler.compileFunction(function);
         } else if (isVariableBase(type)) {
             auto argument = mapping.find(symbol);
             if (argument != mapping.end() && type.hasAnyPrefix(ZELK::PREFIX_REFERENCE)) {
@@ -167,6 +169,25 @@ void CommonBuilder::refuseOversizedArray(const ZELK::ConstantEvaluator& evaluato
     if (made + entriesOf(evaluator, type) > MAX_DECLARED_VARIABLES) {
         throw UnsupportedError("Cannot handle systems with more than %zu variables at line %d",
                                MAX_DECLARED_VARIABLES, declarationLine(type));
+    }
+}
+
+void CommonBuilder::refuseOversizedLocals(const ZELK::ConstantEvaluator& evaluator,
+                                          const ZELK::FunctionRecord& function) {
+    // Locals are entered in the table when the function is compiled; a size
+    // that cannot be computed here is left to the compiler.
+    std::size_t total = static_cast<std::size_t>(variableTable->size());
+    for (const ZELK::VariableRecord& local : function.locals) {
+        const ZELK::TypeRef type = local.symbol.getType();
+        try {
+            total += entriesOf(evaluator, type);
+        } catch (const UnsupportedError&) {
+            continue;
+        }
+        if (total > MAX_DECLARED_VARIABLES) {
+            throw UnsupportedError("Cannot handle systems with more than %zu variables at line %d",
+                                   MAX_DECLARED_VARIABLES, declarationLine(type));
+        }
     }
 }
 

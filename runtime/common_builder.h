@@ -95,6 +95,8 @@ class CommonBuilder : public base::Object {
     void buildProgressMeasures(const std::list<ZELK::ProgressRecord>& measures, Compiler& compiler);
     static int countLocations(const ZELK::TimedAutomataSystem& model);
     void refuseOversizedArray(const ZELK::ConstantEvaluator& evaluator, const ZELK::TypeRef& type);
+    void refuseOversizedLocals(const ZELK::ConstantEvaluator& evaluator,
+                               const ZELK::FunctionRecord& function);
 
     // Processes, locations, edges.
     void buildProcess(Variable* parent, const ZELK::ProcessRecord& record);

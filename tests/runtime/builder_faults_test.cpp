@@ -69,6 +69,9 @@ TEST(BuilderFaults, RefusalsOfAcceptedModels) {
          "Cannot handle systems with more than 255 clocks"},
         {"HugeArray", "int big[100000000];\n" + process(""),
          "Cannot handle systems with more than 1048576 variables at line 1"},
+        {"HugeLocalArray",
+         "void f() { int a[100000000]; a[5] = 1; }\n" + process("trans s -> t { assign f(); };"),
+         "Cannot handle systems with more than 1048576 variables at line 1"},
         {"HugeArrayOfRecords", "typedef struct { int a[1000]; } R;\nR rs[2000];\n" + process(""),
          "Cannot handle systems with more than 1048576 variables at line 2"},
     };
