@@ -225,6 +225,33 @@ bool dbmEqualsEncodedMinimal(const RawBound* dbm, uint32_t dim, uint32_t* bits, 
     return equalsMinimalForm(dbm, dim, bits, *count, encoded);
 }
 
+namespace {
+
+// The exact relation of a closed zone to a stored minimal form where one pass over the stored
+// constraints decides it, else nothing. The stored bounds are entries of the closed stored zone,
+// so an entry of dbm above one shows that dbm is not inside it, and one below shows that it is
+// not inside dbm; dbm within every stored bound lies inside the stored zone.
+std::optional<DBMRelation> relationFromStoredBounds(const RawBound* dbm, uint32_t dim,
+                                                    const EncodedDBM* encoded) {
+    bool looser = false;
+    bool tighter = false;
+    const bool walked = forEachStored(encoded, [&](RawBound b, uint32_t i, uint32_t j) {
+        const RawBound d = dbm[static_cast<size_t>(i) * dim + j];
+        looser = looser || d > b;
+        tighter = tighter || d < b;
+        return !(looser && tighter);
+    });
+    if (looser && tighter) {
+        return DBM_RELATION_DIFFERENT;
+    }
+    if (walked && tighter) {
+        return DBM_RELATION_SUBSET;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 DBMRelation dbmRelationToEncoded(const RawBound* dbm, uint32_t dim, const EncodedDBM* encoded,
                                  RawBound* scratch) {
     const uint32_t header = encoded[0];
@@ -243,6 +270,9 @@ DBMRelation dbmRelationToEncoded(const RawBound* dbm, uint32_t dim, const Encode
         return (relation & DBM_RELATION_SUBSET) != 0 ? DBM_RELATION_SUBSET : DBM_RELATION_DIFFERENT;
     }
     if (scratch != nullptr) {
+        if (std::optional<DBMRelation> answer = relationFromStoredBounds(dbm, dim, encoded)) {
+            return *answer;
+        }
         decode(scratch, encoded);
         return dbmCompareRelation(dbm, scratch, dim);
     }
