@@ -7,7 +7,7 @@
 
 #include "engine/liveness/dfs_stack.h"
 #include "engine/stores/passed_list.h"
-#include "tests/engine/liveness_harness.h"
+#include "tests/support/liveness_harness.h"
 #include "zones/dbm.h"
 
 #include <benchmark/benchmark.h>

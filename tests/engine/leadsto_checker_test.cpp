@@ -1,12 +1,13 @@
 // Leads-to queries p --> q on small models with known verdicts, the stop
 // after the first witness, and the refusals.
-#include "tests/engine/liveness_harness.h"
+#include "tests/support/liveness_harness.h"
 
 #include "engine/deadlock_expr.h"
 #include "runtime/exceptions.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 using namespace liveness_harness;
@@ -106,6 +107,16 @@ TEST(LeadsToRefusal, DeadlockInTheRightSideIsRefusedEvenWithoutPStates) {
     }
     // deadlock on the left goes to the reachability search, which applies it.
     EXPECT_FALSE(leadsToViolation(m, deadlock, m.query("P.S")).found);
+}
+
+// The model checker always hands both sides as one OrExpr; anything else is
+// an internal fault.
+TEST(LeadsToRefusal, PropertyWithoutBothSidesIsABug) {
+    Model m(FORK);
+    std::unique_ptr<ReachabilityFilter> driver(makeReachabilityFilter(m.registry));
+    std::unique_ptr<LeadsToChecker> checker(makeLeadsToChecker(driver.get(), &m.registry));
+    const TCTLExpressionHandle single = m.query("P.S && i == 0");
+    EXPECT_THROW(checker->setProperty(settings::EXPRESSION, single.get()), Bug);
 }
 
 TEST(LeadsToRefusal, UnevaluableRightSideEndsTheCheckCleanly) {

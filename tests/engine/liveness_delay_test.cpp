@@ -1,6 +1,6 @@
 // The property-bounded delay filters and the two detectors on single states,
 // and the checker's refusals of registries without the stages it needs.
-#include "tests/engine/liveness_harness.h"
+#include "tests/support/liveness_harness.h"
 
 #include "engine/delay_filter.h"
 #include "engine/liveness/convex_delay_filter.h"

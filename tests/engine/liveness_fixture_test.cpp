@@ -1,6 +1,6 @@
 // Known answers of E[] and A<> queries on small models, each with the reason
 // its verdict must hold, and the refusals of the liveness checker.
-#include "tests/engine/liveness_harness.h"
+#include "tests/support/liveness_harness.h"
 
 #include "engine/deadlock_expr.h"
 #include "runtime/exceptions.h"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 using namespace liveness_harness;
@@ -135,6 +136,37 @@ TEST(LivenessWitness, SearchGoesOnAfterReportsWhenNotStopped) {
         EXPECT_GE(all.reports, stopped.reports);
         EXPECT_EQ(m.statesInUse(), 0);
     }
+}
+
+// The passed list outlives a search: a second search from the same state on
+// the same checker is refused at its start (nothing new is recorded), until
+// deactivate clears the list.
+TEST(LivenessPassedList, KeptFromOneSearchToTheNextUntilDeactivated) {
+    Model m(URGENT_COUNTER);
+    const TCTLExpressionHandle phi = m.query("i < 3"); // the count must reach 3
+    std::unique_ptr<LivenessChecker> checker(makeLivenessChecker(&m.registry));
+    WitnessSink sink;
+    sink.stopped = checker.get();
+    checker->setSink(&sink);
+    GlobalState* start = m.startState();
+    NormalisationInfo info(ClockInfo::size());
+    phi->accept(info);
+    configure(*checker, m, phi.get(), info, true);
+    checker->activate();
+    const int before = m.store->size();
+    checker->put(start);
+    const int explored = m.store->size() - before;
+    EXPECT_GT(explored, 0);
+    checker->put(start);
+    EXPECT_EQ(m.store->size() - before, explored) << "the second search explored again";
+    EXPECT_EQ(m.statesInUse(), 1); // start only: the passed list keeps copies
+    checker->deactivate();
+    checker->put(start);
+    EXPECT_EQ(m.store->size() - before, 2 * explored);
+    checker->deactivate();
+    EXPECT_EQ(sink.reports, 0);
+    start->release();
+    EXPECT_EQ(m.statesInUse(), 0);
 }
 
 TEST(LivenessWitness, InitialStateOutsideThePropertyGivesNothing) {

@@ -1,6 +1,6 @@
 // Fischer's protocol and a train-gate model, written from their textbook
 // descriptions, with the liveness verdicts their theory gives.
-#include "tests/engine/liveness_harness.h"
+#include "tests/support/liveness_harness.h"
 
 #include <gtest/gtest.h>
 

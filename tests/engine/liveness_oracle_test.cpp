@@ -3,7 +3,7 @@
 // a phi-path from the start reaches a phi-cycle or a phi-state without
 // successors; A<> psi is not E[] not psi; p --> q fails when a reachable
 // p-state satisfies E[] not q.
-#include "tests/engine/liveness_harness.h"
+#include "tests/support/liveness_harness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The liveness search stacks on hand-made states: the waiting stack's end
 // markers, interning and pieces; the path's refusals, loop reports and the
 // zone computation that confirms or refutes a loop.
-#include "tests/engine/liveness_harness.h"
+#include "tests/support/liveness_harness.h"
 
 #include "engine/liveness/dfs_stack.h"
 #include "engine/liveness/waiting_stack.h"

@@ -4,7 +4,7 @@
 // constant, a delay step of one half unit. With closed constraints every
 // region of the zone graph is met by such a grid point, and a half step
 // never jumps over a region.
-#include "tests/engine/liveness_harness.h"
+#include "tests/support/liveness_harness.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // property; a loop comes back to its start's discrete part with a zone that
 // meets the start's; a run that ends at a state i, reported as (i, i), ends
 // where a point inside the property is deadlocked or time passes unbounded.
-#include "tests/engine/liveness_harness.h"
+#include "tests/support/liveness_harness.h"
 
 #include "engine/deadlock_expr.h"
 #include "engine/trace/trace_simulation.h"
