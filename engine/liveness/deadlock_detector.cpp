@@ -13,11 +13,11 @@
 #include "runtime/query/tctl_expression.h"
 #include "runtime/system.h"
 
-DeadlockDetector::DeadlockDetector()
-    : successorStage(createNewSuccessorFilter()),
-      transitionStage(createEnumeratingTransitionFilter()), remaining(cdd::cddFalse) {
-    members.add(successorStage);
-    members.add(transitionStage);
+DeadlockDetector::DeadlockDetector() : remaining(cdd::cddFalse) {
+    // Each stage becomes a member as soon as it exists, so that a failure
+    // further on deletes what was made.
+    members.add(successorStage = createNewSuccessorFilter());
+    members.add(transitionStage = createEnumeratingTransitionFilter());
     auto* successorSink = pipeline::newMemberSink(this, &DeadlockDetector::subtractSuccessor);
     members.add(successorSink);
     auto* transitionSink = pipeline::newMemberSink(this, &DeadlockDetector::noteTransition);

@@ -62,8 +62,8 @@ class DeadlockDetector : public pipeline::CompoundFilter<std::pair<GlobalState*,
 
     ObjectHandle<System> system;
     ObjectHandle<TCTLExpression> negatedProperty;
-    pipeline::Filter<Pair, Pair>* successorStage;
-    pipeline::Filter<GlobalState, Pair>* transitionStage;
+    pipeline::Filter<Pair, Pair>* successorStage = nullptr;
+    pipeline::Filter<GlobalState, Pair>* transitionStage = nullptr;
     cdd::CddHandle remaining;
     GlobalState* current = nullptr;
     // The delayed clone of current (owned during an examination), or null.

@@ -148,7 +148,15 @@ void DFSStack::push(uint32_t hash, const Pair& pair) {
     entry->state = pair.first;
     entry->transition = pair.second;
     entry->below = topEntry;
-    index.insert(entry);
+    try {
+        index.insert(entry);
+    } catch (...) {
+        // The table links the entry before it grows; a failed growth must
+        // not leave an entry whose state the caller is about to release.
+        index.remove(entry);
+        freeEntry(entry);
+        throw;
+    }
     topEntry = entry;
     ++count;
 }

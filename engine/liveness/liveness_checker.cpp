@@ -22,6 +22,8 @@
 #include "runtime/global_state.h"
 #include "runtime/query/tctl_expression.h"
 
+#include <memory>
+
 LivenessChecker::LivenessChecker(FilterConfiguration& configuration) {
     // Every stage becomes a member as soon as it exists, so that a refusal
     // below deletes what was made.
@@ -40,9 +42,13 @@ LivenessChecker::LivenessChecker(FilterConfiguration& configuration) {
     members.add(toState = createSuccessorToGlobalStateFilter());
     auto* normalisation =
         configuration.createAs<pipeline::Filter<GlobalState, GlobalState>>("normalisation-filter");
-    normalisationStage =
-        normalisation != nullptr ? createSUCCESSORWrapperFilter(normalisation) : nullptr;
-    members.add(normalisationStage);
+    if (normalisation != nullptr) {
+        // The wrapper owns the stage once constructed; until then (its own
+        // allocation failing) the stage is still ours to delete.
+        std::unique_ptr<pipeline::Filter<GlobalState, GlobalState>> held(normalisation);
+        normalisationStage = new SUCCESSORWrapperFilter(held.release());
+        members.add(normalisationStage);
+    }
     members.add(pieces = new SuccessorPieces(waiting, path));
     members.add(loopEndGate = new LoopEndGate(path));
     if (successorStage == nullptr) {

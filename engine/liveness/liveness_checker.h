@@ -70,7 +70,7 @@ class LivenessChecker : public pipeline::CompoundFilter<GlobalState, std::pair<i
     pipeline::Filter<Pair, GlobalState>* toState;
     pipeline::Filter<Pair, Pair>* successorStage;
     pipeline::Filter<Pair, Pair>* traceStage;
-    pipeline::Filter<Pair, Pair>* normalisationStage;
+    pipeline::Filter<Pair, Pair>* normalisationStage = nullptr;
     DeadlockDetector* deadlockDetector;
     UnboundednessDetector* unboundednessDetector;
     pipeline::While<Pair>* fanOut;
