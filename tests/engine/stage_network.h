@@ -128,6 +128,9 @@ inline TCTLExpressionHandle conj(TCTLExpressionHandle a, TCTLExpressionHandle b)
 }
 
 struct EdgeSpec {
+    EdgeSpec(int process, int from, int to, int sync = 0)
+        : process(process), from(from), to(to), sync(sync) {}
+
     int process;
     int from;
     int to;
