@@ -360,6 +360,92 @@ TEST(NormFilter, ReachableDiscretePartsEqualAnIntegerTimeSearch) {
     EXPECT_GT(compared[Norm::LU], 40);
 }
 
+// Models whose diagonal guards compare clocks beyond the constants those
+// clocks meet elsewhere: x - y <= -c raises only y's bound, so extrapolation
+// alone would widen x - y and let a guard on the other side pass.
+Closed randomDiagonal(std::mt19937& random) {
+    const int clocks = 2 + static_cast<int>(random() % 2);
+    Closed model(clocks, 1);
+    model.diagonal = true;
+    const int L = 2 + static_cast<int>(random() % 3);
+    for (int l = 0; l < L; ++l) {
+        std::vector<Closed::Guard> invariant;
+        if (random() % 2 == 0) {
+            invariant.push_back({1, 0, 1 + static_cast<int>(random() % 5)});
+        }
+        model.invariants[0].push_back(invariant);
+    }
+    for (int l = 0; l < L; ++l) {
+        const int n = 1 + static_cast<int>(random() % 2);
+        for (int e = 0; e < n; ++e) {
+            Closed::EdgeData edge{
+                0, l, static_cast<int>(random() % static_cast<unsigned>(L)), {}, {}};
+            if (random() % 2 == 0) {
+                // Clock 1 alone meets plain bounds, up to 5.
+                const int c = static_cast<int>(random() % 6);
+                edge.guards.push_back(random() % 2 == 0 ? Closed::Guard{1, 0, c}
+                                                        : Closed::Guard{0, 1, -c});
+            }
+            if (random() % 3 != 0) {
+                const int x = 1 + static_cast<int>(random() % static_cast<unsigned>(clocks));
+                int y = 1 + static_cast<int>(random() % static_cast<unsigned>(clocks - 1));
+                if (y >= x) {
+                    ++y;
+                }
+                edge.guards.push_back({x, y, static_cast<int>(random() % 8) - 5});
+            }
+            for (int x = 1; x <= clocks; ++x) {
+                if (random() % 3 == 0) {
+                    edge.resets.insert(x);
+                }
+            }
+            model.edges.push_back(edge);
+        }
+    }
+    return model;
+}
+
+TEST(NormFilter, DiagonalGuardsBeyondTheClockBoundsKeepTheirSide) {
+    const int saved = reductionMode;
+    reductionMode = 0;
+    // A (y <= 5) -> B on y >= 5 resetting x: y - x = 5 from then on, so the
+    // guard y - x <= 4 towards C is never met, although x meets no constant.
+    Closed fixed(2, 1);
+    fixed.invariants[0] = {{{2, 0, 5}}, {}, {}};
+    fixed.edges.push_back({0, 0, 1, {{0, 2, -5}}, {1}});
+    fixed.edges.push_back({0, 1, 2, {{2, 1, 4}}, {}});
+    {
+        Network net(clockNames(2), {}, 0);
+        System& system = fixed.build(net);
+        EXPECT_EQ(fixed.integerSearch(5), (std::set<Discrete>{{0}, {1}}));
+        EXPECT_EQ(symbolicSearch(system, Norm::Difference, 5000, NormalisationInfo()),
+                  (std::set<Discrete>{{0}, {1}}));
+        EXPECT_EQ(net.statesOut(), 0u);
+    }
+    std::mt19937 random(11);
+    int differing = 0; // models where dropping the diagonal sides would matter
+    for (int round = 0; round < 200; ++round) {
+        Closed model = randomDiagonal(random);
+        Network net(clockNames(model.clocks), {}, 0);
+        System& system = model.build(net);
+        const std::set<Discrete> expected = model.integerSearch(5);
+        const std::set<Discrete> got =
+            symbolicSearch(system, Norm::Difference, 5000, NormalisationInfo());
+        ASSERT_EQ(got, expected) << "round " << round;
+        Closed plain = model;
+        for (Closed::EdgeData& e : plain.edges) {
+            e.guards.erase(
+                std::remove_if(e.guards.begin(), e.guards.end(),
+                               [](const Closed::Guard& g) { return g.i != 0 && g.j != 0; }),
+                e.guards.end());
+        }
+        differing += plain.integerSearch(5) != expected;
+        ASSERT_EQ(net.statesOut(), 0u);
+    }
+    reductionMode = saved;
+    EXPECT_GT(differing, 40);
+}
+
 // A clock that is never reset grows without bound: the search ends only
 // with a normalisation.
 TEST(NormFilter, NeverResetClockEndsOnlyWhenNormalised) {
