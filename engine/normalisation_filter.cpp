@@ -48,12 +48,13 @@ void NormalisationFilter::activate() {
     system->accept(all);
     basic = new BasicNormFilter(all, finalSink);
     members.add(basic);
-    chainHead = basic;
+    // The chain is usable only once complete: a failure below leaves none.
+    pipeline::Sink<GlobalState>* head = basic;
     splits.reserve(all.differenceConstraints.size());
     for (const Constraint& c : all.differenceConstraints) {
-        auto* split = new SplitFilter(c.i, c.j, c.bound, chainHead);
+        auto* split = new SplitFilter(c.i, c.j, c.bound, head);
         members.add(split);
-        chainHead = split;
+        head = split;
         splits.push_back(split);
     }
     // Path order: the constraint last in set order is split first.
@@ -67,8 +68,8 @@ void NormalisationFilter::activate() {
     reduction->setProperty(settings::SYSTEM, system.get());
     reduction->setProperty(settings::EXPRESSION_INFO, &info);
     reduction->setSink(driver);
-    chainHead = reduction;
     members.activateAll();
+    chainHead = reduction;
 }
 
 bool NormalisationFilter::put(GlobalState* state) {
