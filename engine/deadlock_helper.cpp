@@ -144,7 +144,12 @@ std::list<GlobalState*>::iterator replaceByDiagram(std::list<GlobalState*>& stat
                 piece->release();
                 continue;
             }
-            states.insert(position, piece);
+            try {
+                states.insert(position, piece);
+            } catch (...) {
+                piece->release();
+                throw;
+            }
         }
     } catch (const cdd::CddIntervalLimitError&) {
         refuseIntervalLimit();
