@@ -259,7 +259,7 @@ TEST(LivenessOracle, UrgentModelsAgreeWithExplicitSearch) {
     std::mt19937 rng(1909);
     int agreedTrue = 0;
     int agreedFalse = 0;
-    for (int round = 0; round < 120; ++round) {
+    for (int round = 0; round < 300; ++round) {
         const RandomModel rm = randomModel(rng);
         const std::string text = rm.text();
         Model m(text);
