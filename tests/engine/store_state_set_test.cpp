@@ -26,10 +26,24 @@ struct PathCounts {
 };
 PathCounts paths;
 
+// The entry-wise looser bound of two closed zones: their convex hull.
+oracle::Matrix hullOf(const oracle::Matrix& a, const oracle::Matrix& b) {
+    oracle::Matrix result = a;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (oracle::tighter(oracle::decode(a[i]), oracle::decode(b[i]))) {
+            result[i] = b[i];
+        }
+    }
+    return result;
+}
+
 // The set as a plain list, following the add, domination, lock, forward and
 // mark rules entry by entry; chains are lists per discrete part, newest first.
+// As a hull set it ignores costs and widens entries instead of adding.
 class ReferenceSet {
   public:
+    explicit ReferenceSet(bool hull = false) : hull(hull) {}
+
     struct Entry {
         Spec spec;
         int cost;
@@ -41,8 +55,12 @@ class ReferenceSet {
         bool freed = false;
     };
 
-    // Answer bits and the key's entry id (-1 when no key).
-    std::pair<int, int> add(const Spec& state, int cost, bool lock, bool markIt) {
+    // Answer bits and the key's entry id (-1 when no key). A hull set may
+    // widen the state.
+    std::pair<int, int> add(Spec& state, int cost, bool lock, bool markIt) {
+        if (hull) {
+            return addToHull(state, lock, markIt);
+        }
         mark = markIt;
         pending = -1;
         std::vector<int>& chain = chainOf(state);
@@ -92,10 +110,19 @@ class ReferenceSet {
         return {1, -1};
     }
 
-    bool contains(const Spec& state, int cost) {
+    bool contains(Spec& state, int cost) {
         for (int id : chainOf(state)) {
             const Entry& e = entries[static_cast<size_t>(id)];
             const int r = relation(state, e);
+            if (hull) {
+                if (r == 2 || r == 3) {
+                    return true;
+                }
+                if (r == 0) {
+                    state.zone = hullOf(state.zone, e.spec.zone);
+                }
+                continue;
+            }
             if ((r == 2 || r == 3) && e.cost <= cost) {
                 return true;
             }
@@ -163,6 +190,35 @@ class ReferenceSet {
   private:
     using Part = std::pair<std::vector<int>, std::vector<int32_t>>;
 
+    // One entry per discrete part: a covered state is not added, a larger or
+    // incomparable one widens the entry (and the state) to the hull, which
+    // then waits again unless it is locked.
+    std::pair<int, int> addToHull(Spec& state, bool lock, bool markIt) {
+        for (int id : chainOf(state)) {
+            Entry& e = entries[static_cast<size_t>(id)];
+            const int r = relation(state, e);
+            if (r == 2 || r == 3) {
+                ++paths.covered;
+                e.marked = e.marked || markIt;
+                return {0, -1};
+            }
+            e.spec.zone = r == 1 ? state.zone : hullOf(e.spec.zone, state.zone);
+            state.zone = e.spec.zone;
+            e.marked = e.marked || markIt;
+            if (e.locked || !lock) {
+                return {1, -1};
+            }
+            e.locked = true;
+            return {3, id};
+        }
+        const int id = static_cast<int>(entries.size());
+        entries.push_back(Entry{state, 0});
+        entries.back().marked = markIt;
+        entries.back().locked = lock;
+        chainOf(state).insert(chainOf(state).begin(), id);
+        return {lock ? 3 : 1, lock ? id : -1};
+    }
+
     std::vector<int>& chainOf(const Spec& s) { return chains[Part{s.locations, s.integers}]; }
 
     static int relation(const Spec& state, const Entry& e) {
@@ -203,6 +259,7 @@ class ReferenceSet {
     }
 
     std::map<Part, std::vector<int>> chains;
+    bool hull;
     bool mark = false;
     int pending = -1;
 };
@@ -220,14 +277,19 @@ StateSet<StateKey>* makeKind(int kind) {
     }
     case 2:
         return makeDBMStateSet();
-    default: {
+    case 3: {
         auto* set = makeDBMStateSet();
         bool reduce = false;
         set->setProperty(settings::REDUCE, &reduce);
         return set;
     }
+    default:
+        return makeConvexHullStateSet();
     }
 }
+
+// The kinds of makeKind: storage compact and not, DBM minimal and not, hull.
+constexpr int hullKind = 4;
 
 struct Key {
     StateKey key;
@@ -246,7 +308,8 @@ void runTrace(int kind, uint32_t dim, unsigned seed, bool withCost) {
     std::unique_ptr<StateSet<StateKey>> set(makeKind(kind));
     stores::connect(*set, world.system());
     set->activate();
-    ReferenceSet reference;
+    const bool hull = kind == hullKind;
+    ReferenceSet reference(hull);
     std::vector<Key> keys;
     std::mt19937 random(seed);
     GlobalState* state = world.system()->newState();
@@ -255,7 +318,7 @@ void runTrace(int kind, uint32_t dim, unsigned seed, bool withCost) {
     for (int step = 0; step < 600; ++step) {
         const unsigned op = random() % 20;
         if (op < 10) {
-            const Spec spec = world.random(random, serial++);
+            Spec spec = world.random(random, serial++);
             world.fill(state, spec);
             const bool lock = random() % 4 != 0;
             const bool mark = random() % 5 == 0;
@@ -263,15 +326,17 @@ void runTrace(int kind, uint32_t dim, unsigned seed, bool withCost) {
             const int answer = set->add(state, lock, &key, mark);
             const auto [expected, id] = reference.add(spec, costOf(spec), lock, mark);
             ASSERT_EQ(answer, expected) << "step " << step;
+            ASSERT_EQ(world.specOf(state).zone, spec.zone) << "step " << step;
             if ((answer & ADD_KEY) != 0) {
                 keys.push_back({key, id});
             }
             EXPECT_FALSE(static_cast<AbstractStateSet&>(*set).hasPending());
         } else if (op < 13) {
-            const Spec spec = world.random(random, -1);
+            Spec spec = world.random(random, -1);
             world.fill(state, spec);
             ASSERT_EQ(set->contains(state), reference.contains(spec, costOf(spec)))
                 << "step " << step;
+            ASSERT_EQ(world.specOf(state).zone, spec.zone) << "step " << step;
         } else if (op < 15 && !keys.empty()) {
             const Key& k = keys[random() % keys.size()];
             const int id = reference.resolve(k.id);
@@ -317,7 +382,7 @@ void runTrace(int kind, uint32_t dim, unsigned seed, bool withCost) {
 }
 
 TEST(StoreStateSetTest, RandomTracesAgainstTheReference) {
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = 0; kind <= hullKind; ++kind) {
         for (uint32_t dim : {2u, 3u}) {
             for (unsigned seed : {1u, 2u, 3u}) {
                 runTrace(kind, dim, seed, false);
@@ -334,7 +399,7 @@ TEST(StoreStateSetTest, RandomTracesAgainstTheReference) {
 // The order in which a set enumerates its keys depends on the states only,
 // not on where the locations and entries happen to lie in memory.
 TEST(StoreStateSetTest, EnumerationOrderIndependentOfTheHeap) {
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind <= hullKind; ++kind) {
         std::vector<std::vector<int>> orders;
         for (int layout = 0; layout < 2; ++layout) {
             std::vector<std::unique_ptr<char[]>> ballast;
@@ -342,8 +407,7 @@ TEST(StoreStateSetTest, EnumerationOrderIndependentOfTheHeap) {
                 ballast.emplace_back(new char[static_cast<size_t>(64 + 32 * i)]);
             }
             World world(3, 2, {3, 2, 2});
-            std::unique_ptr<StateSet<StateKey>> set(kind == 2 ? makeConvexHullStateSet()
-                                                              : makeKind(kind));
+            std::unique_ptr<StateSet<StateKey>> set(makeKind(kind));
             stores::connect(*set, world.system());
             set->activate();
             std::mt19937 random(99);
