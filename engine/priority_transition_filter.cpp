@@ -87,9 +87,11 @@ void PriorityTransitionFilter::resolvePriorities(GlobalState* state,
                     }
                     copy->next = taken;
                     taken = copy;
+                    // Interned before the hand-on, which then owns the state.
+                    const ConstEdgeArray tuple = ConstEdgeArray::intern(all[t].getEdges());
                     GlobalState* handed = candidate;
                     candidate = nullptr;
-                    output(handed, ConstEdgeArray::intern(all[t].getEdges()));
+                    output(handed, tuple);
                 }
             }
             dbmReturnListNodes(&pool, available);
