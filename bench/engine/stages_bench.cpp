@@ -24,9 +24,23 @@
 
 static std::atomic<long> allocations{0};
 
-void* operator new(std::size_t size) {
+namespace {
+
+// Out of line, so that the compiler does not pair an inlined free with the
+// allocation function's call site and warn of a mismatch.
+__attribute__((noinline)) void* countedAllocate(std::size_t size) noexcept {
     ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+__attribute__((noinline)) void countedRelease(void* p) noexcept {
+    std::free(p);
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    if (void* p = countedAllocate(size)) {
         return p;
     }
     throw std::bad_alloc();
@@ -35,30 +49,28 @@ void* operator new[](std::size_t size) {
     return operator new(size);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    ++allocations;
-    return std::malloc(size == 0 ? 1 : size);
+    return countedAllocate(size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    ++allocations;
-    return std::malloc(size == 0 ? 1 : size);
+    return countedAllocate(size);
 }
 void operator delete(void* p) noexcept {
-    std::free(p);
+    countedRelease(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    countedRelease(p);
 }
 void operator delete[](void* p) noexcept {
-    std::free(p);
+    countedRelease(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+    countedRelease(p);
 }
 void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
+    countedRelease(p);
 }
 void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
+    countedRelease(p);
 }
 
 namespace {
