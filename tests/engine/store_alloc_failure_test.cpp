@@ -320,6 +320,47 @@ TEST(StoreAllocFailureTest, DominatedLockedEntryOfAFailedAdd) {
     state->release();
 }
 
+// Makes an object with its k-th allocation failing for k = 0, 1, ... until
+// one is made; the parts made before a failure must be freed exactly once
+// (the sanitizers watch). Answers the number of failed attempts.
+template <class T>
+int failEachConstruction(const std::function<T*()>& make) {
+    for (long k = 0;; ++k) {
+        countdown = k;
+        try {
+            std::unique_ptr<T> made(make());
+            countdown = -1;
+            EXPECT_NE(made, nullptr);
+            return static_cast<int>(k);
+        } catch (const std::bad_alloc&) {
+            countdown = -1;
+        }
+    }
+}
+
+TEST(StoreAllocFailureTest, ListFactoriesAndSetClones) {
+    std::list<ProgressMeasure> measures;
+    measures.push_back({ExpressionHandle(), new doubles::FunctionExpression([](PublicState* s) {
+                            return s->getIntegers()[0];
+                        })});
+    const std::function<PassedWaitingList*()> lists[] = {
+        [] { return makeSimplePassedWaitingList(2, 0); },
+        [] { return makeSimplePassedWaitingList(0, 1); },
+        [] { return makeBitStateHashingPassedWaitingList(1); },
+        [&] { return makeSweepLinePassedWaitingList(2, 1, measures); },
+    };
+    for (const auto& make : lists) {
+        EXPECT_GE(failEachConstruction(make), 2);
+    }
+    World world(2, 1, {2});
+    for (auto makeSet : {makeStorageStateSet, makeDBMStateSet, makeConvexHullStateSet}) {
+        std::unique_ptr<StateSet<StateKey>> set(makeSet());
+        stores::connect(*set, world.system());
+        const std::function<StateSet<StateKey>*()> clone = [&] { return set->cloneEmpty(); };
+        EXPECT_GE(failEachConstruction(clone), 2);
+    }
+}
+
 // Searches through each list; after a failure the list is cleared and a full
 // search must find every state again.
 TEST(StoreAllocFailureTest, PassedWaitingLists) {
