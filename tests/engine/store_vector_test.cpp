@@ -93,6 +93,50 @@ TEST(StoreVectorCompressTest, FormsOfTheDecisionOrder) {
     }
 }
 
+// Masked stores decide with the selected count in place of the length, but
+// with the magnitude bound of all the words, selected or not.
+TEST(StoreVectorCompressTest, MaskedForms) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> values;
+        uint32_t mask;
+        uint64_t handle; // 0: a block of the given code
+        uint32_t code;
+    };
+    const std::vector<Case> cases = {
+        {"selected zeros", {7, 0, 0}, 0b110, 9, 0},
+        {"one selected value", {1000, 5}, 0b10, (5u << 6) | 14u, 0},
+        {"2-bit fields", {0, 1, -1}, 0b110, 0xD26, 0},
+        {"small values, one large word unselected", {1000, 1, -1}, 0b110, 0, 4},
+        {"nothing selected", {3, 4}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(1);
+        const uint32_t n = static_cast<uint32_t>(c.values.size());
+        const VectorHandle h = f.store->storeMasked(c.values.data(), n, &c.mask, 1, 0x5a5a0000);
+        uint32_t k = 0;
+        std::vector<int32_t> expected(n, 0);
+        for (uint32_t i = 0; i < n; ++i) {
+            if ((c.mask >> i & 1u) != 0) {
+                expected[i] = c.values[i];
+                ++k;
+            }
+        }
+        if (c.handle != 0 || k == 0) {
+            EXPECT_EQ(h, c.handle);
+        } else {
+            ASSERT_TRUE(isBlock(h));
+            EXPECT_EQ(headerOf(h) & 7u, c.code);
+            EXPECT_EQ((headerOf(h) >> 5) & 0x7ffu, k);
+        }
+        std::vector<int32_t> back(n, 77);
+        EXPECT_EQ(f.store->readMasked(back.data(), n, h, &c.mask), k);
+        EXPECT_EQ(back, expected);
+        EXPECT_TRUE(f.store->equalsMasked(c.values.data(), n, h, &c.mask, 1));
+    }
+}
+
 // Vectors that end in blocks: the header's width code and delta bit.
 TEST(StoreVectorCompressTest, BlockHeaders) {
     struct Case {
