@@ -5,6 +5,8 @@
 // checked correctly afterwards.
 #include "tests/support/liveness_harness.h"
 
+#include "tests/support/test_heap.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,65 +14,12 @@
 #include <new>
 #include <string>
 
-namespace {
-
-long countdown = -1; // allocations left before the failure; -1: never fail
-
-void* allocate(std::size_t size) {
-    if (countdown >= 0 && countdown-- == 0) {
-        throw std::bad_alloc();
-    }
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& /*tag*/) noexcept {
-    return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t /*size*/) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t /*size*/) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t& /*tag*/) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t& /*tag*/) noexcept {
-    std::free(p);
-}
+using test_heap::Armed;
+using test_heap::countdown;
 
 using namespace liveness_harness;
 
 namespace {
-
-// Disarms the failure whichever way the check ends.
-struct Armed {
-    explicit Armed(long failAt) { countdown = failAt; }
-    ~Armed() { countdown = -1; }
-    Armed(const Armed&) = delete;
-    Armed& operator=(const Armed&) = delete;
-};
 
 // E[] phi with the failAt-th allocation from the checker's construction on
 // failing; whether a witness was reported.

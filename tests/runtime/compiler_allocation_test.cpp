@@ -4,47 +4,14 @@
 #include "runtime/system.h"
 #include "tests/support/compiler_fixture.h"
 
+#include "tests/support/test_heap.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 
-namespace {
-long allocations = 0;
-
-// Out of line, so that the compiler does not pair an inlined free with the
-// allocation function's call site and warn of a mismatch.
-__attribute__((noinline)) void* countedAllocate(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-__attribute__((noinline)) void countedRelease(void* p) noexcept {
-    std::free(p);
-}
-} // namespace
-
-void* operator new(std::size_t size) {
-    return countedAllocate(size);
-}
-void* operator new[](std::size_t size) {
-    return countedAllocate(size);
-}
-void operator delete(void* p) noexcept {
-    countedRelease(p);
-}
-void operator delete[](void* p) noexcept {
-    countedRelease(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    countedRelease(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    countedRelease(p);
-}
+using test_heap::allocations;
 
 namespace {
 
