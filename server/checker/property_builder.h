@@ -19,7 +19,9 @@
 //
 // A property is refused as an error when its formula as searched would have
 // a normal form of more than MAX_NORMAL_FORM_SIZE conjunctions.
-class PropertyBuilder : public ZELK::ExpressionBuilder, public base::Object {
+// The counted base comes first, so that a counted handle deletes the object
+// through an unadjusted pointer.
+class PropertyBuilder : public base::Object, public ZELK::ExpressionBuilder {
   public:
     static constexpr uint64_t MAX_NORMAL_FORM_SIZE = uint64_t{1} << 20;
 
