@@ -40,6 +40,9 @@ struct CommandRequest {
     bool block;                     // the request is one text block
     bool needsModel;
     bool everyLine = true; // else only the first lines, the end and what follows
+    // Per request line, the first value beyond what the model or the
+    // protocol offers there ("" where there is none).
+    std::vector<std::string> pastEnd = {};
 };
 
 const std::string LONG_LINE(99, 'x');
@@ -85,7 +88,11 @@ TEST_P(Robustness, FaultyRequestLinesNeverEndTheServer) {
         }
     }
     for (std::size_t at : positions) {
-        for (const std::string& faulty : faultyLines()) {
+        std::vector<std::string> faults = faultyLines();
+        if (at < command.pastEnd.size() && !command.pastEnd[at].empty()) {
+            faults.push_back(command.pastEnd[at]);
+        }
+        for (const std::string& faulty : faults) {
             std::string request = setup + command.name + "\n";
             for (std::size_t k = 0; k < at; ++k) {
                 request += command.lines[k] + "\n";
@@ -111,10 +118,23 @@ TEST_P(Robustness, FaultyRequestLinesNeverEndTheServer) {
 }
 
 const std::vector<std::string> STATE = {"0", ".", "1", "0", "10", ".", ".", "0", "."};
+// One clock x besides the reference clock, two locations, one int i; the
+// bound is the wire form of the first constant beyond the clock limit.
+const std::vector<std::string> STATE_PAST_END = {"2", "", "2",     "2", "536870912",
+                                                 "",  "", "32768", ""};
 
 std::vector<std::string> successorRequest() {
     std::vector<std::string> lines = STATE;
     for (const char* line : {"1", "0", "1", "."}) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// One process with three edges.
+std::vector<std::string> successorPastEnd() {
+    std::vector<std::string> lines = STATE_PAST_END;
+    for (const char* line : {"2", "1", "4", ""}) {
         lines.push_back(line);
     }
     return lines;
@@ -126,13 +146,18 @@ INSTANTIATE_TEST_SUITE_P(
         CommandRequest{"version", {}, false, false},
         CommandRequest{"getOptionsInfo", {}, false, false},
         CommandRequest{"quit", {}, false, false},
-        CommandRequest{"setOptions", {"trace 1", "zoneFormat 0", "."}, false, false},
+        CommandRequest{"setOptions",
+                       {"trace 1", "zoneFormat 0", "."},
+                       false,
+                       false,
+                       true,
+                       {"trace 4", "zoneFormat 2", ""}},
         CommandRequest{"syntaxCheck", blockLines(readModel("two_processes.xml")), true, false},
         CommandRequest{"newXMLSystem2", blockLines(readModel("one_clock.xml")), true, false},
         CommandRequest{"getInitialState", {}, false, true},
-        CommandRequest{"getTransitions", STATE, false, true},
-        CommandRequest{"getSuccessor", successorRequest(), false, true},
-        CommandRequest{"startState", STATE, false, true},
+        CommandRequest{"getTransitions", STATE, false, true, true, STATE_PAST_END},
+        CommandRequest{"getSuccessor", successorRequest(), false, true, true, successorPastEnd()},
+        CommandRequest{"startState", STATE, false, true, true, STATE_PAST_END},
         CommandRequest{"modelCheck", {"E<> P.b", "."}, true, true}),
     [](const testing::TestParamInfo<CommandRequest>& info) { return info.param.name; });
 
