@@ -7,10 +7,11 @@
 #include "runtime/diagnostics.h"
 #include "tests/engine/stage_network.h"
 
+#include "tests/support/test_heap.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -19,57 +20,9 @@
 #include <random>
 #include <stdexcept>
 
-// Counts heap allocations, to show that enumeration allocates nothing once warm.
-static std::atomic<long> allocations{0};
-
-namespace {
-
-// Out of line, so that the compiler does not pair an inlined free with the
-// allocation function's call site and warn of a mismatch.
-__attribute__((noinline)) void* countedAllocate(std::size_t size) noexcept {
-    ++allocations;
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-__attribute__((noinline)) void countedRelease(void* p) noexcept {
-    std::free(p);
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = countedAllocate(size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return countedAllocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return countedAllocate(size);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    countedRelease(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    countedRelease(p);
-}
-void operator delete(void* p) noexcept {
-    countedRelease(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    countedRelease(p);
-}
-void operator delete[](void* p) noexcept {
-    countedRelease(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    countedRelease(p);
-}
+// Heap allocations are counted, to show that enumeration allocates nothing
+// once warm.
+using test_heap::allocations;
 
 namespace {
 
@@ -582,12 +535,12 @@ TEST(StageTransition, NoAllocationPerTransitionAfterWarmUp) {
     filter.activate();
     GlobalState* model = net.state({0, 0, 0});
     filter.put(model->clone());
-    const long before = allocations.load();
+    const long before = allocations;
     for (int k = 0; k < 100; ++k) {
         filter.put(model->clone());
     }
     model->release();
-    EXPECT_EQ(allocations.load(), before);
+    EXPECT_EQ(allocations, before);
     EXPECT_EQ(sink.count, 101 * 6);
 }
 

@@ -9,6 +9,8 @@
 #include "tests/engine/store_fixture.h"
 #include "tests/support/model_doubles.h"
 
+#include "tests/support/test_heap.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,55 +23,8 @@
 
 // The heap of this test program can be told to fail its k-th allocation, so
 // that every allocation of a fixed trace is made to fail once.
-namespace {
-
-long countdown = -1; // allocations left before the failure; -1: never fail
-long failures = 0;
-
-void* allocate(std::size_t size) {
-    if (countdown >= 0 && countdown-- == 0) {
-        ++failures;
-        throw std::bad_alloc();
-    }
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
+using test_heap::countdown;
+using test_heap::failures;
 
 namespace {
 
