@@ -8,7 +8,8 @@ namespace {
 
 // vsnprintf cuts at the buffer's size and always terminates.
 template <std::size_t N>
-void formatInto(char (&buffer)[N], const char* format, va_list arguments) {
+__attribute__((format(printf, 2, 0))) void formatInto(char (&buffer)[N], const char* format,
+                                                      va_list arguments) {
     if (std::vsnprintf(buffer, N, format, arguments) < 0) {
         buffer[0] = '\0';
     }
