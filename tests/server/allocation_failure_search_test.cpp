@@ -1,12 +1,11 @@
 // Allocation failures while models are built, simulated and checked.
 #include "allocation_failure.h"
 
-// Under an allocation failure the search stages' constructors and the stage
-// collections of the engine and the model checker leave what they made so
-// far unreleased (reported to their owners); leak checking here would only
-// list those. The replies are what this test checks.
-extern "C" const char* __lsan_default_options() {
-    return "detect_leaks=0";
+// The generated parsers leave their value stacks unreleased when an
+// allocation fails inside a parse (the model library's own limit); leaks
+// elsewhere fail the test.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:runModelParser\nleak:runPropertyParser\n";
 }
 
 namespace {
