@@ -7,6 +7,7 @@
 #define TESTS_SERVER_ALLOCATION_FAILURE_H
 #include "server/command_loop.h"
 #include "server/server_state.h"
+#include "tests/support/test_heap.h"
 
 #include <gtest/gtest.h>
 
@@ -16,43 +17,8 @@
 #include <sstream>
 #include <string>
 
-namespace {
-
-long allocationsLeft = -1; // below 0: no failure planned
-long allocationsMade = 0;
-
-void* allocate(std::size_t size) {
-    if (allocationsLeft >= 0 && allocationsLeft-- == 0) {
-        throw std::bad_alloc();
-    }
-    ++allocationsMade;
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using test_heap::allocations;
+using test_heap::countdown;
 
 namespace {
 
@@ -92,10 +58,10 @@ std::string serve(const CommandTable& commands, const std::string& requests, lon
     std::istringstream in(requests);
     ReservedOutput buffer;
     std::ostream out(&buffer);
-    allocationsMade = 0;
-    allocationsLeft = k;
+    allocations = 0;
+    countdown = k;
     int status = runServer(in, out, commands);
-    allocationsLeft = -1;
+    countdown = -1;
     EXPECT_EQ(status, 0);
     EXPECT_EQ(buffer.text.substr(0, GREETING.size()), GREETING);
     return buffer.text.substr(GREETING.size());
@@ -118,7 +84,7 @@ TEST_P(AllocationFailure, EveryFailureIsAnsweredAndTheServerGoesOn) {
     const CommandTable commands = makeServerCommands(state);
     serve(commands, c.setup, -1);
     const std::string normal = serve(commands, c.request, -1);
-    const long total = allocationsMade;
+    const long total = allocations;
     ASSERT_GT(total, 0);
     // Every allocation up to 1500, then a spread of them.
     const long stride = total <= 1500 ? 1 : total / 1500;
