@@ -4,6 +4,7 @@
 #include "foundation/settings_keys.h"
 #include "runtime/control_state.h"
 #include "runtime/global_state.h"
+#include "zones/dbm.h"
 
 #include <cassert>
 
@@ -242,4 +243,24 @@ void AbstractStateSet::freeAll() {
 
 ObjectHandle<Enumerator<StateKey>> AbstractStateSet::enumerate() {
     return ObjectHandle<Enumerator<StateKey>>(new SetEnumerator(table));
+}
+
+int AbstractStateSet::decideForAdd(Entry* entry, int relation, int entryCost, int stateCost) {
+    switch (relation) {
+    case DBM_RELATION_EQUAL:
+        if (entryCost <= stateCost) {
+            return 1;
+        }
+        removeDominated(entry);
+        return 2;
+    case DBM_RELATION_SUBSET:
+        return entryCost <= stateCost ? 1 : 2;
+    case DBM_RELATION_SUPERSET:
+        if (entryCost >= stateCost) {
+            removeDominated(entry);
+        }
+        return 2;
+    default:
+        return 2;
+    }
 }

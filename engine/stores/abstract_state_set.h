@@ -69,6 +69,10 @@ class AbstractStateSet : public StateSet<StateKey> {
 
     // Takes a dominated entry out of the table; frees it unless it is locked.
     void removeDominated(Entry* entry);
+    // The answer of compareForAdd for an entry of the state's discrete part,
+    // from the zones' relation and both costs: 1 when the entry covers the
+    // state, else 2, removing the entry when the state dominates it.
+    int decideForAdd(Entry* entry, int relation, int entryCost, int stateCost);
     // The location ids of the state, in the scratch of processCount words.
     const uint32_t* locationIds(const GlobalState* state);
     // The same scratch, at least n words, for reading ids back.

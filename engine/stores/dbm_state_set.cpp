@@ -116,25 +116,7 @@ int DBMStateSet::compareForAdd(Entry* base, GlobalState* state) {
         return 2;
     }
     auto* entry = static_cast<DBMEntry*>(base);
-    const int c = state->getCost();
-    const int e = entry->cost;
-    switch (relationTo(entry, state)) {
-    case DBM_RELATION_EQUAL:
-        if (e <= c) {
-            return 1;
-        }
-        removeDominated(entry);
-        return 2;
-    case DBM_RELATION_SUBSET:
-        return e <= c ? 1 : 2;
-    case DBM_RELATION_SUPERSET:
-        if (e >= c) {
-            removeDominated(entry);
-        }
-        return 2;
-    default:
-        return 2;
-    }
+    return decideForAdd(entry, relationTo(entry, state), entry->cost, state->getCost());
 }
 
 bool DBMStateSet::covers(Entry* base, GlobalState* state) {

@@ -119,25 +119,7 @@ int StorageStateSet::compareForAdd(Entry* base, GlobalState* state) {
     if (!sameDiscrete(entry, state)) {
         return 2;
     }
-    const int c = state->getCost();
-    const int e = entry->cost;
-    switch (relationTo(entry, state)) {
-    case DBM_RELATION_EQUAL:
-        if (e <= c) {
-            return 1;
-        }
-        removeDominated(entry);
-        return 2;
-    case DBM_RELATION_SUBSET:
-        return e <= c ? 1 : 2;
-    case DBM_RELATION_SUPERSET:
-        if (e >= c) {
-            removeDominated(entry);
-        }
-        return 2;
-    default:
-        return 2;
-    }
+    return decideForAdd(entry, relationTo(entry, state), entry->cost, state->getCost());
 }
 
 bool StorageStateSet::covers(Entry* base, GlobalState* state) {
