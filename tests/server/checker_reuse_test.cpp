@@ -14,11 +14,17 @@
 
 #include "tests/support/test_heap.h"
 
-#if defined(__has_include)
-#if __has_include(<sanitizer/lsan_interface.h>)
-#include <sanitizer/lsan_interface.h>
+// The leak checker's interface exists only in a build that links it: the
+// header alone is installed with the sanitizer runtime on any machine.
+#if defined(__SANITIZE_ADDRESS__)
+#define CHECKER_TEST_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
 #define CHECKER_TEST_LSAN 1
 #endif
+#endif
+#ifdef CHECKER_TEST_LSAN
+#include <sanitizer/lsan_interface.h>
 #endif
 
 #include <cstdlib>
