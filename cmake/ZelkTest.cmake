@@ -1,11 +1,25 @@
+# Seconds one test case may take (the slowest take under a minute in the plain
+# build on a busy machine; the sanitizer build runs them several times slower).
+if(ZELK_SANITIZE)
+  set(ZELK_TEST_TIMEOUT 1200)
+else()
+  set(ZELK_TEST_TIMEOUT 300)
+endif()
+
 # zelk_add_test(NAME sources... LIBS libs...)
-# One GoogleTest executable; its tests are listed to CTest when CTest runs.
+# One GoogleTest executable; each of its cases becomes a CTest test of its own
+# (listed when CTest runs), so a failure names its case and ctest -j runs
+# the cases in parallel, each in a process of its own. Tests run in the top
+# build folder, the compiler's working folder: a __FILE__ made relative (as a
+# compiler cache may do) still names the source there.
 function(zelk_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zelk_warnings GTest::gtest
                                         GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+                       PROPERTIES TIMEOUT ${ZELK_TEST_TIMEOUT} LABELS "${ARG_LABELS}")
 endfunction()
 
 # zelk_add_bench(NAME sources... LIBS libs...)
@@ -18,17 +32,39 @@ function(zelk_add_bench name)
                                            ${CMAKE_BINARY_DIR}/benchmarks)
 endfunction()
 
-# One test executable per *_test.cpp file of the calling folder, each linked
-# to the library lib; nothing when lib is not built.
+# What makes a test file need a process of its own: it replaces the global
+# allocation functions (itself or through the test heap) or configures the
+# sanitizers' leak checker. Both act on the whole program.
+set(ZELK_OWN_PROCESS_MARKERS
+    "test_heap[.]h|allocation_failure[.]h|operator[ \t]+(new|delete)[ \t]*[[(]|__lsan_|__asan_|__ubsan_")
+
+# The tests of the calling folder, linked to the library lib: one program
+# <lib>_tests of every *_test.cpp file, except that a file needing a process of
+# its own (see above) becomes a program <lib>_<file> by itself. Nothing when lib
+# is not built. Files of one program share a namespace: helpers of a test file
+# go in an anonymous namespace.
 function(zelk_tests_of lib)
   if(NOT TARGET ${lib})
     return()
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(shared "")
   foreach(source IN LISTS sources)
-    get_filename_component(name ${source} NAME_WE)
-    zelk_add_test(${lib}_${name} SOURCES ${source} LIBS ${lib} GTest::gmock)
+    # The content decides the program: sort again when a test file changes.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(STRINGS ${source} markers REGEX "${ZELK_OWN_PROCESS_MARKERS}")
+    if(markers)
+      get_filename_component(name ${source} NAME_WE)
+      zelk_add_test(${lib}_${name} SOURCES ${source} LIBS ${lib} GTest::gmock
+                    LABELS "${lib};own-process")
+      target_compile_definitions(${lib}_${name} PRIVATE ZELK_TEST_OWN_PROCESS=1)
+    else()
+      list(APPEND shared ${source})
+    endif()
   endforeach()
+  if(shared)
+    zelk_add_test(${lib}_tests SOURCES ${shared} LIBS ${lib} GTest::gmock LABELS ${lib})
+  endif()
 endfunction()
 
 # One benchmark executable per *_bench.cpp file of the calling folder; run by

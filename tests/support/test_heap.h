@@ -7,6 +7,12 @@
 #include <cstdlib>
 #include <new>
 
+// The build gives a test file that includes this header a program of its own
+// (cmake/ZelkTest.cmake looks for the include in the file itself).
+#ifndef ZELK_TEST_OWN_PROCESS
+#error "the test heap replaces operator new for the whole program: include it from the test file"
+#endif
+
 namespace test_heap {
 
 // Allocations left before the failure; below 0 nothing fails.
