@@ -13,7 +13,7 @@ PACKAGES := cmake ninja-build g++ clang libgtest-dev libgmock-dev \
 
 SERVER := $(BUILD)/server/zelk-server
 
-.PHONY: all deps configure build test run bench format clean
+.PHONY: all deps configure build server test run bench format clean
 
 all: build
 
@@ -27,13 +27,19 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+server: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target zelk-server
+
+# Each test case runs as a CTest test of its own, in a process of its own;
+# the per-case time limit is set in cmake/ZelkTest.cmake.
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+	@ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # Standard output belongs to the protocol: whatever the set-up and the build
-# print goes to standard error, so that the greeting is the first line.
+# print goes to standard error, so that the greeting is the first line; the
+# set-up and the build read nothing of standard input.
 run:
-	@$(MAKE) --no-print-directory build >&2
+	@$(MAKE) --no-print-directory server >&2 </dev/null
 	@exec $(SERVER)
 
 bench: build
