@@ -1,3 +1,9 @@
+# With GCC, ZELK_ODR_CHECK=ON links the test programs with link-time
+# optimisation, which compares the classes of the same name in the files of a
+# program and fails on one defined differently (a clash the plain link
+# accepts silently).
+option(ZELK_ODR_CHECK "Fail on classes defined differently in two files of a test program" OFF)
+
 # Seconds one test case may take (the slowest take under a minute in the plain
 # build on a busy machine; the sanitizer build runs them several times slower).
 if(ZELK_SANITIZE)
@@ -17,6 +23,10 @@ function(zelk_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} zelk_warnings GTest::gtest
                                         GTest::gtest_main)
+  if(ZELK_ODR_CHECK)
+    target_compile_options(${name} PRIVATE -flto -fno-fat-lto-objects)
+    target_link_options(${name} PRIVATE -flto=auto -Werror=odr -Werror=lto-type-mismatch)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
                        PROPERTIES TIMEOUT ${ZELK_TEST_TIMEOUT} LABELS "${ARG_LABELS}")
