@@ -25,6 +25,12 @@ inline constexpr int MAX_TYPE_DEPTH = 1000;
 // before any tree is made. Only chains the grammar makes flat, like a sum or
 // a row of array dimensions, need the bounds above.
 
+// A stack that holds the deepest walk over trees at these bounds with room
+// to spare, also in a build with sanitizers (about 1.3 KB a level there, under
+// 200 bytes a level in an optimised build). Programs run their walks on a
+// thread with a stack this large.
+inline constexpr unsigned long WALK_STACK_BYTES = 64ul << 20;
+
 inline constexpr const char* EXPRESSION_TOO_DEEP = "Expression nested too deeply";
 inline constexpr const char* TYPE_TOO_DEEP = "Type nested too deeply";
 

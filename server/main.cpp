@@ -1,4 +1,5 @@
 #include "foundation/run_with_stack.h"
+#include "modellang/nesting_limits.h"
 #include "server/command_loop.h"
 #include "server/server_state.h"
 
@@ -7,11 +8,6 @@
 #include <iostream>
 
 namespace {
-
-// The walks over a model's trees recurse once per level; the trees are
-// bounded where they are built, and this stack holds the deepest walk of a
-// tree at its bound with room to spare, also when built with sanitizers.
-constexpr std::size_t COMMAND_LOOP_STACK_BYTES = std::size_t{64} << 20;
 
 int serve() {
     ServerState state;
@@ -29,6 +25,8 @@ int serve() {
 
 } // namespace
 
+// The walks over a model's trees recurse once per level: the command loop
+// runs on a stack sized for trees at their bounds.
 int main() {
-    return base::runWithStack(COMMAND_LOOP_STACK_BYTES, serve);
+    return base::runWithStack(ZELK::WALK_STACK_BYTES, serve);
 }
