@@ -150,11 +150,12 @@ void TypeChecker::visitVariable(VariableRecord& variable) {
 // Later declarations evaluate their ranges and sizes with the checked
 // initialisers of the constants before them. The evaluators then walk a chain
 // of constants as one tree, so a chain deeper than an expression may be is
-// refused and left unbound.
+// refused and its binding (made when the constant was declared) removed.
 void TypeChecker::bindConstant(VariableRecord& variable) {
     const int depth = expandedDepth(variable.init, constantDepths);
     if (depth > MAX_EXPRESSION_DEPTH) {
         reportError(variable.init, EXPRESSION_TOO_DEEP);
+        system->constantValuation().erase(variable.symbol);
         return;
     }
     constantDepths[variable.symbol] = depth;
