@@ -5,6 +5,8 @@
 // never crash, hang or raise anything else. The queries are the first two
 // lines after the first NUL byte of the input, or, when there are none, a
 // location test of the first process and a comparison of the first clock.
+#include "foundation/run_with_stack.h"
+#include "modellang/nesting_limits.h"
 #include "runtime/channel_info.h"
 #include "runtime/clock_info.h"
 #include "runtime/common_builder.h"
@@ -107,7 +109,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+int fuzzOne(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     ZELK::ErrorCollector collector;
     ZELK::TimedAutomataSystem model;
@@ -138,4 +142,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         initial->release();
     }
     return 0;
+}
+
+} // namespace
+
+// Deep input reaches walks that recurse once per tree level: each input runs
+// on a stack sized for trees at their bounds, as in the server.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return base::runWithStack(ZELK::WALK_STACK_BYTES, [&] { return fuzzOne(data, size); });
 }

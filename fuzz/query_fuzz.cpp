@@ -1,9 +1,11 @@
 // Parses arbitrary bytes as queries over a small fixed model, with a query
 // builder that type-checks each query as the verification server does.
+#include "foundation/run_with_stack.h"
 #include "modellang/error_collector.h"
 #include "modellang/expression_builder.h"
 #include "modellang/grammar/parser.h"
 #include "modellang/load.h"
+#include "modellang/nesting_limits.h"
 #include "modellang/timed_automata_system.h"
 #include "modellang/type_checker.h"
 
@@ -67,7 +69,9 @@ ZELK::TimedAutomataSystem& model() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+int fuzzOne(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     ZELK::ErrorCollector collector;
     QueryBuilder builder(&model(), &collector);
@@ -75,4 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result != 0 && result != -1)
         std::abort();
     return 0;
+}
+
+} // namespace
+
+// Deep input reaches walks that recurse once per tree level: each input runs
+// on a stack sized for trees at their bounds, as in the server.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return base::runWithStack(ZELK::WALK_STACK_BYTES, [&] { return fuzzOne(data, size); });
 }

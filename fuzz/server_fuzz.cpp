@@ -6,6 +6,8 @@
 // end: an answer of 1 aborts, so that a CAUGHT EXCEPTION counts as a crash.
 // Inputs that load models of their own ("newXMLSystem2", "syntaxCheck") are
 // left to the model fuzz targets and skipped here.
+#include "foundation/run_with_stack.h"
+#include "modellang/nesting_limits.h"
 #include "server/command_loop.h"
 #include "server/server_state.h"
 
@@ -103,7 +105,9 @@ const char* const MODELS[] = {ONE_CLOCK, TWO_PROCESSES, HANDSHAKE};
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+int fuzzOne(const uint8_t* data, size_t size) {
     if (size == 0) {
         return -1;
     }
@@ -137,4 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         state.tearDown();
     }
     return 0;
+}
+
+} // namespace
+
+// Deep input reaches walks that recurse once per tree level: each input runs
+// on a stack sized for trees at their bounds, as in the server.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return base::runWithStack(ZELK::WALK_STACK_BYTES, [&] { return fuzzOne(data, size); });
 }

@@ -1,7 +1,9 @@
 // Loads arbitrary bytes as an XML model with the new syntax, as the server
 // does for "newXMLSystem2", and checks what the load answers.
+#include "foundation/run_with_stack.h"
 #include "modellang/error_collector.h"
 #include "modellang/load.h"
+#include "modellang/nesting_limits.h"
 #include "modellang/timed_automata_system.h"
 
 #include <libxml/xmlerror.h>
@@ -23,7 +25,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+int fuzzOne(const uint8_t* data, size_t size) {
     // The server hands over a NUL-terminated text: the input up to its
     // first NUL byte.
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -38,4 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (entry.message.empty() || entry.message.size() > 255)
             std::abort();
     return 0;
+}
+
+} // namespace
+
+// Deep input reaches walks that recurse once per tree level: each input runs
+// on a stack sized for trees at their bounds, as in the server.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return base::runWithStack(ZELK::WALK_STACK_BYTES, [&] { return fuzzOne(data, size); });
 }

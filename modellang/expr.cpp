@@ -19,6 +19,8 @@ struct ExprBlock {
     TypeRef type;
     std::unique_ptr<ExprNode[]> operands; // delete[] releases the last first
     std::uint64_t serial = 0;
+    int depth = 1;
+    ExprBlock* nextReleased = nullptr; // link of the pending releases
 };
 
 namespace {
@@ -27,6 +29,16 @@ std::uint64_t nextNodeSerial() {
     static std::uint64_t last = 0;
     return ++last;
 }
+
+// Blocks whose last handle went while a release was running on this thread.
+// That release deletes them one after the other, so freeing a deep tree takes
+// a constant amount of stack and no allocation.
+struct PendingReleases {
+    ExprBlock* first = nullptr;
+    bool running = false;
+};
+
+thread_local PendingReleases pendingReleases;
 
 bool isAssignment(int kind) {
     return kind >= EXPR_ASSIGN && kind <= EXPR_SHR_ASSIGN;
@@ -85,7 +97,36 @@ ExprNode& ExprNode::operator=(ExprNode&& other) noexcept {
 
 ExprNode::~ExprNode() {
     if (block != nullptr && --block->count == 0)
-        delete block;
+        release(block);
+}
+
+void ExprNode::release(ExprBlock* block) {
+    PendingReleases& pending = pendingReleases;
+    if (pending.running) {
+        block->nextReleased = pending.first;
+        pending.first = block;
+        return;
+    }
+    pending.running = true;
+    delete block;
+    while (pending.first != nullptr) {
+        ExprBlock* next = pending.first;
+        pending.first = next->nextReleased;
+        delete next;
+    }
+    pending.running = false;
+}
+
+int ExprNode::getDepth() const {
+    return block == nullptr ? 0 : block->depth;
+}
+
+// The depth of a node whose first n operands are set.
+void ExprNode::setDepthFromOperands(int n) {
+    int deepest = 0;
+    for (int i = 0; i < n; ++i)
+        deepest = std::max(deepest, block->operands[static_cast<std::size_t>(i)].getDepth());
+    block->depth = deepest + 1;
 }
 
 int ExprNode::getKind() const {
@@ -170,6 +211,7 @@ ExprNode ExprNode::makeNary(const SourcePosition& position, int kind,
     node.block->value = static_cast<int>(operands.size());
     node.reserveOperands(static_cast<int>(operands.size()));
     std::copy(operands.begin(), operands.end(), node.block->operands.get());
+    node.setDepthFromOperands(node.block->value);
     node.block->type = std::move(type);
     return node;
 }
@@ -180,6 +222,7 @@ ExprNode ExprNode::makeUnary(const SourcePosition& position, int kind, ExprNode 
     ExprNode node(kind, position);
     node.reserveOperands(1);
     node.block->operands[0] = std::move(operand);
+    node.setDepthFromOperands(1);
     node.block->type = std::move(type);
     return node;
 }
@@ -191,6 +234,7 @@ ExprNode ExprNode::makeBinary(const SourcePosition& position, int kind, ExprNode
     node.reserveOperands(2);
     node.block->operands[0] = std::move(left);
     node.block->operands[1] = std::move(right);
+    node.setDepthFromOperands(2);
     node.block->type = std::move(type);
     return node;
 }
@@ -203,6 +247,7 @@ ExprNode ExprNode::makeTernary(const SourcePosition& position, int kind, ExprNod
     node.block->operands[0] = std::move(first);
     node.block->operands[1] = std::move(second);
     node.block->operands[2] = std::move(third);
+    node.setDepthFromOperands(3);
     node.block->type = std::move(type);
     return node;
 }

@@ -28,12 +28,16 @@ class ExprNode {
     ExprNode(ExprNode&& other) noexcept : block(other.block) { other.block = nullptr; }
     ExprNode& operator=(const ExprNode& other);
     ExprNode& operator=(ExprNode&& other) noexcept;
+    // Releasing a tree needs no stack in proportion to its depth.
     ~ExprNode();
 
     bool isEmpty() const { return block == nullptr; }
     int getKind() const;
     const SourcePosition& getPosition() const;
     int getSubCount() const;
+    // Levels of the tree as made: 1 for a leaf, else one more than the
+    // deepest operand given to the factory; 0 for the empty expression.
+    int getDepth() const;
     int getValue() const;
     int getFieldIndex() const { return getValue(); }
     int getDirection() const { return getValue(); }
@@ -85,6 +89,8 @@ class ExprNode {
     void appendText(std::string& out, bool oldSyntax) const;
     void appendOperand(std::string& out, int i, bool parenthesise, bool oldSyntax) const;
     void reserveOperands(int n);
+    void setDepthFromOperands(int n);
+    static void release(ExprBlock* block);
     SymbolRef fieldSymbol() const;
     const FunctionRecord* calledFunction() const;
 

@@ -2,12 +2,14 @@
 
 #include "modellang/exceptions.h"
 #include "modellang/expr_kind.h"
+#include "modellang/nesting_limits.h"
 #include "modellang/timed_automata_system.h"
 #include "modellang/type.h"
 
 #include <cassert>
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 namespace ZELK {
 
@@ -40,6 +42,14 @@ bool ExpressionBuilder::resolveName(const char* name, SymbolRef& result) const {
 
 ExprNode ExpressionBuilder::makePlaceholder() const {
     return ExprNode::makeConstant(position, 0);
+}
+
+void ExpressionBuilder::pushBounded(ExprNode node) {
+    if (node.getDepth() > MAX_EXPRESSION_DEPTH) {
+        reportError("%s", EXPRESSION_TOO_DEEP);
+        node = makePlaceholder();
+    }
+    expressions.push_back(std::move(node));
 }
 
 ExprNode ExpressionBuilder::popOperand() {
@@ -143,21 +153,20 @@ void ExpressionBuilder::endCall(unsigned argumentCount) {
         result = type.getReturnType();
     }
     std::vector<ExprNode> operands = popOperands(n);
-    expressions.push_back(ExprNode::makeNary(position, EXPR_CALL, operands, result));
+    pushBounded(ExprNode::makeNary(position, EXPR_CALL, operands, result));
 }
 
 void ExpressionBuilder::applyIndex() {
     std::vector<ExprNode> operands = popOperands(2);
     const TypeRef arrayType = typeOf(operands[0]);
     const TypeRef element = arrayType.hasBase(BASE_ARRAY) ? arrayType.getSubType() : BASE_UNKNOWN;
-    expressions.push_back(
-        ExprNode::makeBinary(position, EXPR_INDEX, operands[0], operands[1], element));
+    pushBounded(ExprNode::makeBinary(position, EXPR_INDEX, operands[0], operands[1], element));
 }
 
 void ExpressionBuilder::replaceTopByUnary(int kind, bool keepType) {
     const ExprNode operand = popOperand();
     const TypeRef type = keepType ? typeOf(operand) : TypeRef(BASE_UNKNOWN);
-    expressions.push_back(ExprNode::makeUnary(position, kind, operand, type));
+    pushBounded(ExprNode::makeUnary(position, kind, operand, type));
 }
 
 void ExpressionBuilder::applyPostIncrement() {
@@ -180,7 +189,7 @@ void ExpressionBuilder::applyAssignment(int kind) {
     assert(kind >= EXPR_ASSIGN && kind <= EXPR_SHR_ASSIGN);
     std::vector<ExprNode> operands = popOperands(2);
     const TypeRef type = typeOf(operands[0]);
-    expressions.push_back(ExprNode::makeBinary(position, kind, operands[0], operands[1], type));
+    pushBounded(ExprNode::makeBinary(position, kind, operands[0], operands[1], type));
 }
 
 void ExpressionBuilder::applyUnary(int kind) {
@@ -206,22 +215,20 @@ void ExpressionBuilder::applyBinary(int kind) {
            (kind >= EXPR_ASSIGN && kind <= EXPR_SHR_ASSIGN) || kind == EXPR_LEADS_TO ||
            kind == EXPR_INDEX || kind == EXPR_COMMA);
     std::vector<ExprNode> operands = popOperands(2);
-    expressions.push_back(
-        ExprNode::makeBinary(position, kind, operands[0], operands[1], BASE_UNKNOWN));
+    pushBounded(ExprNode::makeBinary(position, kind, operands[0], operands[1], BASE_UNKNOWN));
 }
 
 void ExpressionBuilder::applyInlineIf() {
     std::vector<ExprNode> operands = popOperands(3);
     const TypeRef type = typeOf(operands[1]);
-    expressions.push_back(
+    pushBounded(
         ExprNode::makeTernary(position, EXPR_IF, operands[0], operands[1], operands[2], type));
 }
 
 void ExpressionBuilder::applyComma() {
     std::vector<ExprNode> operands = popOperands(2);
     const TypeRef type = typeOf(operands[1]);
-    expressions.push_back(
-        ExprNode::makeBinary(position, EXPR_COMMA, operands[0], operands[1], type));
+    pushBounded(ExprNode::makeBinary(position, EXPR_COMMA, operands[0], operands[1], type));
 }
 
 // Finds the field of a record or process operand; reports and answers false
@@ -257,7 +264,7 @@ void ExpressionBuilder::applyMemberAccess(const char* name) {
         field = -1;
         type = BASE_UNKNOWN;
     }
-    expressions.push_back(ExprNode::makeMemberAccess(position, operand, field, type));
+    pushBounded(ExprNode::makeMemberAccess(position, operand, field, type));
 }
 
 } // namespace ZELK

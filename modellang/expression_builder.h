@@ -65,6 +65,10 @@ class ExpressionBuilder : public AbstractBuilder {
     // operation needs (reachable only through error productions).
     ExprNode makePlaceholder() const;
 
+    // Pushes the node; when it is deeper than MAX_EXPRESSION_DEPTH, reports
+    // that and pushes a placeholder instead, so no walk meets a deeper tree.
+    void pushBounded(ExprNode node);
+
     // Removes and answers the top; a placeholder when the stack is empty.
     ExprNode popOperand();
 

@@ -106,6 +106,9 @@ class SystemBuilder : public ExpressionBuilder {
     static TypeRef getElementType(TypeRef type);
     // Wraps the type in n array levels, the sizes taken from the expression
     // stack; the last bracket written (the top) becomes the innermost level.
+    // Levels that would make the type deeper than MAX_TYPE_DEPTH are not
+    // made: "Type nested too deeply" is reported, all sizes are dropped and
+    // the element type is the answer.
     TypeRef makeArrayType(TypeRef type, unsigned n);
     // The type with a prefix code of the grammar applied; "Invalid prefix"
     // and the type unchanged for a combination that does not exist.

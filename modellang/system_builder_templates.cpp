@@ -88,7 +88,7 @@ void SystemBuilder::markGuard() {
 
 void SystemBuilder::buildSync(int direction) {
     const ExprNode channel = popOperand();
-    expressions.push_back(ExprNode::makeSync(position, channel, direction));
+    pushBounded(ExprNode::makeSync(position, channel, direction));
     syncMark = static_cast<int>(expressions.size());
 }
 

@@ -4,6 +4,7 @@
 
 #include "modellang/exceptions.h"
 #include "modellang/expr_kind.h"
+#include "modellang/nesting_limits.h"
 
 #include <algorithm>
 #include <cassert>
@@ -36,6 +37,13 @@ TypeRef SystemBuilder::getElementType(TypeRef type) {
 
 TypeRef SystemBuilder::makeArrayType(TypeRef type, unsigned n) {
     for (unsigned level = 0; level < n; ++level) {
+        if (type.getDepth() >= MAX_TYPE_DEPTH) {
+            // The element type stands in for the refused one, so that a
+            // chain of type definitions over it starts afresh.
+            reportError("%s", TYPE_TOO_DEEP);
+            expressions.drop(n - level);
+            return getElementType(type);
+        }
         const bool constant = type.hasAnyPrefix(PREFIX_CONSTANT);
         const bool meta = type.hasAnyPrefix(PREFIX_META);
         TypeRef array = TypeRef::makeArray(popOperand(), type);
@@ -128,7 +136,12 @@ void SystemBuilder::pushStructType(TypePrefixCode prefix, unsigned fieldCount) {
         fields.addSymbol(entry.fieldName.value_or(""), entry.type, nullptr);
     }
     typeStack.resize(typeStack.size() - count);
-    typeStack.push_back({applyPrefix(prefix, TypeRef::makeRecord(fields)), std::nullopt});
+    TypeRef record = TypeRef::makeRecord(fields);
+    if (record.getDepth() > MAX_TYPE_DEPTH) {
+        reportError("%s", TYPE_TOO_DEEP);
+        record = TypeRef::makeRecord(ScopeFrame::createRoot());
+    }
+    typeStack.push_back({applyPrefix(prefix, record), std::nullopt});
 }
 
 void SystemBuilder::addStructField(const char* name, unsigned dimensions) {
@@ -246,8 +259,7 @@ void SystemBuilder::buildInitialiserList(unsigned count) {
         fields.addSymbol(fieldName, fieldType, nullptr);
         item.setType(fieldType);
     }
-    expressions.push_back(
-        ExprNode::makeNary(position, EXPR_LIST, items, TypeRef::makeRecord(fields)));
+    pushBounded(ExprNode::makeNary(position, EXPR_LIST, items, TypeRef::makeRecord(fields)));
 }
 
 void SystemBuilder::declareProgressMeasure(bool hasGuard) {

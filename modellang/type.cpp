@@ -3,6 +3,7 @@
 #include "modellang/expr.h"
 #include "modellang/scope_frame.h"
 
+#include <algorithm>
 #include <cassert>
 #include <ostream>
 
@@ -17,7 +18,22 @@ struct TypeBlock {
     ExprNode size;
     ExprNode rangeLower;
     ExprNode rangeUpper;
+    int depth = 1;
+    TypeBlock* nextReleased = nullptr; // link of the pending releases
 };
+
+namespace {
+
+// Blocks whose last handle went while a release was running on this thread;
+// that release deletes them in turn, with constant stack and no allocation.
+struct PendingReleases {
+    TypeBlock* first = nullptr;
+    bool running = false;
+};
+
+thread_local PendingReleases pendingReleases;
+
+} // namespace
 
 // A base type is its own base.
 TypeRef TypeRef::makeBase() {
@@ -65,7 +81,36 @@ TypeRef& TypeRef::operator=(TypeRef&& other) noexcept {
 
 TypeRef::~TypeRef() {
     if (block != nullptr && --block->count == 0)
-        delete block;
+        release(block);
+}
+
+void TypeRef::release(TypeBlock* block) {
+    PendingReleases& pending = pendingReleases;
+    if (pending.running) {
+        block->nextReleased = pending.first;
+        pending.first = block;
+        return;
+    }
+    pending.running = true;
+    delete block;
+    while (pending.first != nullptr) {
+        TypeBlock* next = pending.first;
+        pending.first = next->nextReleased;
+        delete next;
+    }
+    pending.running = false;
+}
+
+int TypeRef::getDepth() const {
+    return block == nullptr ? 0 : block->depth;
+}
+
+int TypeRef::deepestSymbolType(const ScopeFrame& frame) {
+    int deepest = 0;
+    const int count = frame.isNull() ? 0 : frame.symbolCount();
+    for (int i = 0; i < count; ++i)
+        deepest = std::max(deepest, frame.symbolAt(i).getType().getDepth());
+    return deepest;
 }
 
 TypeRef TypeRef::makeInteger(ExprNode lower, ExprNode upper) {
@@ -79,6 +124,7 @@ TypeRef TypeRef::makeInteger(ExprNode lower, ExprNode upper) {
 TypeRef TypeRef::makeRecord(ScopeFrame fields) {
     TypeRef type(new TypeBlock);
     type.block->base = BASE_RECORD;
+    type.block->depth = deepestSymbolType(fields) + 1;
     type.block->frame = std::move(fields);
     return type;
 }
@@ -86,6 +132,7 @@ TypeRef TypeRef::makeRecord(ScopeFrame fields) {
 TypeRef TypeRef::makeFunction(ScopeFrame parameters, TypeRef result) {
     TypeRef type(new TypeBlock);
     type.block->base = BASE_FUNCTION;
+    type.block->depth = std::max(deepestSymbolType(parameters), result.getDepth()) + 1;
     type.block->frame = std::move(parameters);
     type.block->sub = std::move(result);
     return type;
@@ -94,6 +141,7 @@ TypeRef TypeRef::makeFunction(ScopeFrame parameters, TypeRef result) {
 TypeRef TypeRef::makeArray(ExprNode size, TypeRef element) {
     TypeRef type(new TypeBlock);
     type.block->base = BASE_ARRAY;
+    type.block->depth = element.getDepth() + 1;
     type.block->size = std::move(size);
     type.block->sub = std::move(element);
     return type;
@@ -102,6 +150,7 @@ TypeRef TypeRef::makeArray(ExprNode size, TypeRef element) {
 TypeRef TypeRef::makeTypeName(TypeRef named) {
     TypeRef type(new TypeBlock);
     type.block->base = BASE_TYPENAME;
+    type.block->depth = named.getDepth();
     type.block->sub = std::move(named);
     return type;
 }
@@ -165,6 +214,7 @@ TypeRef TypeRef::withPrefix(bool set, int bits) const {
     assert(block != nullptr);
     TypeRef type(new TypeBlock(*block));
     type.block->count = 1;
+    type.block->nextReleased = nullptr;
     if (set)
         type.block->prefix |= static_cast<unsigned>(bits);
     else

@@ -57,6 +57,7 @@ class TypeRef {
     TypeRef(TypeRef&& other) noexcept : block(other.block) { other.block = nullptr; }
     TypeRef& operator=(const TypeRef& other);
     TypeRef& operator=(TypeRef&& other) noexcept;
+    // Releasing a long chain of types needs no stack in proportion to it.
     ~TypeRef();
 
     bool isNull() const { return block == nullptr; }
@@ -80,6 +81,11 @@ class TypeRef {
     ExprNode getArraySize() const;
     std::pair<ExprNode, ExprNode> getRangeBounds() const;
     bool hasAnyPrefix(int bits) const;
+    // Levels of the type: 1 for a base, integer, template or process type;
+    // one more than the element for an array, than the deepest field for a
+    // record, than the deepest parameter or result for a function; the named
+    // type's for a type name; 0 for null.
+    int getDepth() const;
     TypeRef withPrefix(bool set, int bits) const;
 
     // The type's text: "int[2][3]", "struct { int x; bool y; }", "null".
@@ -89,6 +95,8 @@ class TypeRef {
     explicit TypeRef(TypeBlock* adopted) : block(adopted) {}
     static TypeRef makeBase();
     static TypeBlock* baseBlock(int index);
+    static void release(TypeBlock* block);
+    static int deepestSymbolType(const ScopeFrame& frame);
 
     TypeBlock* block = nullptr;
 };

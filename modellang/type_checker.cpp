@@ -3,6 +3,7 @@
 #include "modellang/collect_changes_visitor.h"
 #include "modellang/exceptions.h"
 #include "modellang/expr_kind.h"
+#include "modellang/nesting_limits.h"
 
 #include <cassert>
 
@@ -142,10 +143,23 @@ void TypeChecker::checkVariable(VariableRecord& variable) {
 void TypeChecker::visitVariable(VariableRecord& variable) {
     checkVariable(variable);
     if (hasPrefix(variable.symbol.getType(), PREFIX_CONSTANT)) {
-        // Later declarations evaluate their ranges and sizes with the checked
-        // initialisers of the constants before them.
-        system->constantValuation()[variable.symbol] = variable.init;
+        bindConstant(variable);
     }
+}
+
+// Later declarations evaluate their ranges and sizes with the checked
+// initialisers of the constants before them. The evaluators then walk a chain
+// of constants as one tree, so a chain deeper than an expression may be is
+// refused and its binding (made when the constant was declared) removed.
+void TypeChecker::bindConstant(VariableRecord& variable) {
+    const int depth = expandedDepth(variable.init, constantDepths);
+    if (depth > MAX_EXPRESSION_DEPTH) {
+        reportError(variable.init, EXPRESSION_TOO_DEEP);
+        system->constantValuation().erase(variable.symbol);
+        return;
+    }
+    constantDepths[variable.symbol] = depth;
+    system->constantValuation()[variable.symbol] = variable.init;
 }
 
 void TypeChecker::visitLocation(LocationRecord& location) {

@@ -1,6 +1,7 @@
 #ifndef MODELLANG_TYPE_CHECKER_H
 #define MODELLANG_TYPE_CHECKER_H
 
+#include "modellang/binding_depth.h"
 #include "modellang/constant_evaluator.h"
 #include "modellang/context_visitor.h"
 #include "modellang/declarations.h"
@@ -141,12 +142,16 @@ class TypeChecker : public ContextVisitor, public StatementVisitor {
     void checkConditionExpression(const ExprNode& expr);
     void visitNested(Statement* statement);
     void fillChangeSets();
+    void bindConstant(VariableRecord& variable);
     ExprNode checkArrayInitialiser(const TypeRef& type, const ExprNode& init);
     ExprNode checkIntegerInitialiser(const TypeRef& type, const ExprNode& init);
     ExprNode checkRecordInitialiser(const TypeRef& type, const ExprNode& init);
     void checkIntegerArgument(ConstantEvaluator& evaluator, const TypeRef& parameter,
                               const TypeRef& argumentType, const ExprNode& argument,
                               bool isReference, bool isConstant, bool isVariable);
+
+    // The expanded depth of each constant bound in the system's valuation.
+    BindingDepths constantDepths;
 };
 
 } // namespace ZELK

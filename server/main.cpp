@@ -1,10 +1,15 @@
+#include "foundation/run_with_stack.h"
+#include "modellang/nesting_limits.h"
 #include "server/command_loop.h"
 #include "server/server_state.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <iostream>
 
-int main() {
+namespace {
+
+int serve() {
     ServerState state;
     int status = runServer(std::cin, std::cout, makeServerCommands(state));
     std::cout.flush();
@@ -16,4 +21,12 @@ int main() {
     // Before the process-wide tables and settings go at static destruction.
     state.tearDown();
     return 0;
+}
+
+} // namespace
+
+// The walks over a model's trees recurse once per level: the command loop
+// runs on a stack sized for trees at their bounds.
+int main() {
+    return base::runWithStack(ZELK::WALK_STACK_BYTES, serve);
 }
