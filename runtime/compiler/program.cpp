@@ -5,7 +5,8 @@
 
 #include <ostream>
 
-Program::Program(ObjectHandle<VariableTable> table) : variables(std::move(table)) {}
+Program::Program(ObjectHandle<VariableTable> table)
+    : variables(std::move(table)), stackWords(static_cast<std::size_t>(INITIAL_STACK_SIZE), 0) {}
 
 int32_t Program::emit(int32_t word) {
     code.push_back(word);
@@ -16,6 +17,25 @@ int32_t Program::reserve(int32_t n) {
     const auto first = static_cast<int32_t>(code.size());
     code.resize(code.size() + static_cast<std::size_t>(n < 0 ? 0 : n), 0);
     return first;
+}
+
+void Program::reserveStack(int32_t words) {
+    if (words > getStackSize()) {
+        setStackSize(words);
+    }
+}
+
+void Program::setStackSize(int32_t words) {
+    stackWords.assign(static_cast<std::size_t>(words < 1 ? 1 : words), 0);
+}
+
+int32_t Program::getCallNeed(int32_t functionEntry) const {
+    const auto found = callNeeds.find(functionEntry);
+    return found == callNeeds.end() ? -1 : found->second;
+}
+
+void Program::setCallNeed(int32_t functionEntry, int32_t words) {
+    callNeeds[functionEntry] = words;
 }
 
 void Program::print(std::ostream& out) const {
