@@ -62,7 +62,7 @@ std::string modelCheck(const std::string& query) {
 
 // An executable script that caps the address space at the KiB and runs the
 // server in its place; "" for no cap.
-std::string cappedServer(long kib) {
+[[maybe_unused]] std::string cappedServer(long kib) {
     if (kib == 0) {
         return serverProgram();
     }
@@ -75,7 +75,8 @@ std::string cappedServer(long kib) {
 }
 
 // The whole output of the conversation; the exit status in status.
-std::string converse(const std::string& program, const std::string& requests, int& status) {
+[[maybe_unused]] std::string converse(const std::string& program, const std::string& requests,
+                                      int& status) {
     ServerClient server(program);
     server.send(requests);
     std::string output;
