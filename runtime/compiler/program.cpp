@@ -5,8 +5,7 @@
 
 #include <ostream>
 
-Program::Program(ObjectHandle<VariableTable> table)
-    : variables(std::move(table)), stackWords(static_cast<std::size_t>(INITIAL_STACK_SIZE), 0) {}
+Program::Program(ObjectHandle<VariableTable> table) : variables(std::move(table)) {}
 
 int32_t Program::emit(int32_t word) {
     code.push_back(word);
@@ -26,7 +25,12 @@ void Program::reserveStack(int32_t words) {
 }
 
 void Program::setStackSize(int32_t words) {
-    stackWords.assign(static_cast<std::size_t>(words < 1 ? 1 : words), 0);
+    stackSize = words < 1 ? 1 : words;
+    if (stackSize == INITIAL_STACK_SIZE) {
+        std::vector<int32_t>().swap(stackWords);
+    } else {
+        stackWords.assign(static_cast<std::size_t>(stackSize), 0);
+    }
 }
 
 int32_t Program::getCallNeed(int32_t functionEntry) const {

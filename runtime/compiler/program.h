@@ -17,10 +17,11 @@ class PublicState;
 // program's VariableTable; code addresses are absolute word indices. Code is
 // appended while a model is built and only read afterwards.
 //
-// The data stack belongs to the program: one buffer that every run reuses,
-// sized when code is compiled (the compiler raises it to the need of each
-// entry it finishes, see compiler.h), so a run allocates nothing. Runs do not
-// nest: the interpreter calls nothing that runs code.
+// The data stack is sized when code is compiled (the compiler raises it to
+// the need of each entry it finishes, see compiler.h), so a run allocates
+// nothing: at the initial size it lives in the run's frame, beyond it in one
+// buffer of the program that every run reuses. Runs do not nest: the
+// interpreter calls nothing that runs code.
 //
 // Failure convention: run raises CannotEvaluateExpression for failures of the
 // evaluation on a state (the message ends in " at line %d"), UnsupportedError
@@ -59,7 +60,7 @@ class Program : public base::Object {
 
     // The words of the data stack: slot 0 lies below the first push, so a run
     // whose stack grows n words above its start needs n + 1.
-    int32_t getStackSize() const { return static_cast<int32_t>(stackWords.size()); }
+    int32_t getStackSize() const { return stackSize; }
     // Makes the stack hold at least the words.
     void reserveStack(int32_t words);
     // Makes the stack hold exactly the words (at least 1); runs that need
@@ -82,9 +83,15 @@ class Program : public base::Object {
     void print(std::ostream& out) const;
 
   private:
+    // The interpreter loop, on a stack in its own frame (fixed) or on the
+    // program's buffer.
+    template <bool FixedStack>
+    int32_t interpret(PublicState* state, int32_t entry) const;
+
     ObjectHandle<VariableTable> variables;
     std::vector<int32_t> code;
-    mutable std::vector<int32_t> stackWords; // every run's data stack
+    int32_t stackSize = INITIAL_STACK_SIZE;
+    mutable std::vector<int32_t> stackWords; // the stack when it is not the initial size
     int32_t stackLimit = STACK_LIMIT;
     std::unordered_map<int32_t, int32_t> callNeeds; // by function entry
 };

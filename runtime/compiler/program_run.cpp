@@ -103,8 +103,17 @@ bool zoneMeets(const region* zone, uint32_t i, uint32_t j, int32_t c, bool stric
 } // namespace
 
 int32_t Program::run(PublicState* state, int32_t entry) const {
-    int32_t* const stack = stackWords.data();
-    const int32_t stackSize = getStackSize();
+    return stackSize == INITIAL_STACK_SIZE ? interpret<true>(state, entry)
+                                           : interpret<false>(state, entry);
+}
+
+// With a fixed stack the array and its size are the run's own, which the
+// optimiser keeps apart from everything the instructions call.
+template <bool FixedStack>
+int32_t Program::interpret(PublicState* state, int32_t entry) const {
+    int32_t frameStack[FixedStack ? INITIAL_STACK_SIZE : 1];
+    int32_t* const stack = FixedStack ? frameStack : stackWords.data();
+    const int32_t capacity = FixedStack ? INITIAL_STACK_SIZE : stackSize;
     stack[0] = 0;
     int32_t sp = 0;   // the top slot
     int32_t fp = 0;   // the slot after the saved frame of the current call
@@ -149,7 +158,7 @@ int32_t Program::run(PublicState* state, int32_t entry) const {
     int32_t pc = entry;
     DISPATCH();
 op_push:
-    if (sp >= stackSize - 1) {
+    if (sp >= capacity - 1) {
         overflow(line);
     }
     stack[++sp] = operand(pc);
@@ -282,7 +291,7 @@ op_not:
     ++pc;
     DISPATCH();
 op_copy:
-    if (sp >= stackSize - 1) {
+    if (sp >= capacity - 1) {
         overflow(line);
     }
     stack[sp + 1] = stack[sp];
@@ -345,7 +354,7 @@ op_data : {
     if (n < 0) {
         throw Bug("Negative data size %d", n);
     }
-    if (n > stackSize - 1 - sp) {
+    if (n > capacity - 1 - sp) {
         overflow(line);
     }
     std::fill(stack + sp + 1, stack + sp + 1 + n, 0);
@@ -358,7 +367,7 @@ op_halt:
 op_call : {
     // The target's slot and the two above it keep the caller's frame
     // pointer, return address and line.
-    if (sp >= stackSize - 2) {
+    if (sp >= capacity - 2) {
         overflow(line);
     }
     const int32_t target = stack[sp];
