@@ -322,7 +322,7 @@ TEST(CallStackNeed, BoundsEveryRunAndIsReachedOnSomePath) {
     EXPECT_GE(deep, 60) << "entries whose calls nest";
 }
 
-// The chain of the fault: every step adds the same words, f400 runs, and a
+// A chain of 400 calls: every step adds the same words, f400 runs, and a
 // guard of each depth is compiled with the stack it needs.
 TEST(CallStackNeed, CallChainsAddTheSameWordsPerCall) {
     CompilerModel m(callChain(400));
