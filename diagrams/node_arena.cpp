@@ -2,7 +2,9 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "diagrams/cdd.h"
@@ -10,7 +12,7 @@
 
 namespace cdd {
 
-char* arenaBase = nullptr;
+char* arenaChunks[CHUNK_COUNT] = {};
 
 namespace {
 
@@ -21,14 +23,11 @@ constexpr uint32_t BLOCK_LIMIT = static_cast<uint32_t>(ARENA_SIZE / BLOCK_SIZE);
 uint32_t nextBlock = 1;
 uint32_t blockLimit = BLOCK_LIMIT;
 
-} // namespace
-
-bool arenaReserve() {
-    if (arenaBase != nullptr) {
-        return true;
-    }
-    // Over-reserve by one block so that the arena can start on a 64 KB boundary.
-    size_t length = ARENA_SIZE + BLOCK_SIZE;
+// Reserves the chunk, inaccessible and aligned on a block boundary; false
+// when the address space cannot be had.
+bool reserveChunk(uint32_t chunk) {
+    // Over-reserve by one block so that the chunk can start on a 64 KB boundary.
+    size_t length = size_t{CHUNK_SIZE} + BLOCK_SIZE;
     void* p = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) {
         return false;
@@ -39,37 +38,22 @@ bool arenaReserve() {
         munmap(p, aligned - start);
     }
     uintptr_t end = start + length;
-    uintptr_t arenaEnd = aligned + ARENA_SIZE;
-    if (end > arenaEnd) {
-        munmap(reinterpret_cast<void*>(arenaEnd), end - arenaEnd);
+    uintptr_t chunkEnd = aligned + CHUNK_SIZE;
+    if (end > chunkEnd) {
+        munmap(reinterpret_cast<void*>(chunkEnd), end - chunkEnd);
     }
-    char* base = reinterpret_cast<char*>(aligned);
-    if (mprotect(base, BLOCK_SIZE, PROT_READ | PROT_WRITE) != 0) {
-        munmap(base, ARENA_SIZE);
-        return false;
-    }
-    arenaBase = base;
-    nextBlock = 1;
+    arenaChunks[chunk] = reinterpret_cast<char*>(aligned);
     return true;
 }
 
-uint32_t arenaAllocateBlock() {
-    if (nextBlock >= blockLimit || mprotect(arenaBase + uint64_t{nextBlock} * BLOCK_SIZE,
-                                            BLOCK_SIZE, PROT_READ | PROT_WRITE) != 0) {
-        cddReportError(CDD_ERROR_ALLOCATION);
-        throw std::bad_alloc();
-    }
-    return nextBlock++ * BLOCK_SIZE;
+void releaseChunk(uint32_t chunk) {
+    munmap(arenaChunks[chunk], CHUNK_SIZE);
+    arenaChunks[chunk] = nullptr;
 }
 
-void arenaReleaseBlocks() {
-    if (arenaBase == nullptr || nextBlock == 1) {
-        return;
-    }
-    // Mapping fresh inaccessible pages over the used blocks returns their
-    // memory and leaves them zeroed for the next use.
-    void* first = arenaBase + BLOCK_SIZE;
-    size_t length = uint64_t{nextBlock - 1} * BLOCK_SIZE;
+// Maps fresh inaccessible pages over the range, which returns its memory and
+// leaves it zeroed for the next use.
+void decommit(char* first, size_t length) {
     void* p = mmap(first, length, PROT_NONE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
     if (p == MAP_FAILED) {
@@ -77,11 +61,56 @@ void arenaReleaseBlocks() {
         std::memset(first, 0, length);
         mprotect(first, length, PROT_NONE);
     }
+}
+
+} // namespace
+
+bool arenaReserve() {
+    if (arenaChunks[0] != nullptr) {
+        return true;
+    }
+    if (!reserveChunk(0)) {
+        return false;
+    }
+    if (mprotect(arenaChunks[0], BLOCK_SIZE, PROT_READ | PROT_WRITE) != 0) {
+        releaseChunk(0);
+        return false;
+    }
+    nextBlock = 1;
+    return true;
+}
+
+uint32_t arenaAllocateBlock() {
+    const uint32_t chunk = nextBlock / BLOCKS_PER_CHUNK;
+    if (nextBlock >= blockLimit || (arenaChunks[chunk] == nullptr && !reserveChunk(chunk)) ||
+        mprotect(arenaAddress(nextBlock * BLOCK_SIZE), BLOCK_SIZE, PROT_READ | PROT_WRITE) != 0) {
+        cddReportError(CDD_ERROR_ALLOCATION);
+        throw std::bad_alloc();
+    }
+    return nextBlock++ * BLOCK_SIZE;
+}
+
+void arenaReleaseBlocks() {
+    if (arenaChunks[0] == nullptr || nextBlock == 1) {
+        return;
+    }
+    const uint32_t firstChunkEnd = std::min(nextBlock, BLOCKS_PER_CHUNK);
+    decommit(arenaChunks[0] + BLOCK_SIZE, size_t{firstChunkEnd - 1} * BLOCK_SIZE);
+    for (uint32_t chunk = 1; chunk < CHUNK_COUNT; ++chunk) {
+        if (arenaChunks[chunk] != nullptr) {
+            releaseChunk(chunk);
+        }
+    }
     nextBlock = 1;
 }
 
 uint32_t arenaBlocksInUse() {
     return nextBlock - 1;
+}
+
+uint32_t arenaChunksReserved() {
+    return static_cast<uint32_t>(std::count_if(std::begin(arenaChunks), std::end(arenaChunks),
+                                               [](const char* chunk) { return chunk != nullptr; }));
 }
 
 void arenaSetBlockLimit(uint32_t blocks) {

@@ -143,7 +143,7 @@ inline uint32_t levelOfRef(CddRef r) {
 
 // The manager id written in the header of the node's block.
 inline uint32_t managerIdOf(const CddNode* node) {
-    return blockHeaderOf(arenaOffsetOf(node))->managerId;
+    return blockHeaderAt(node)->managerId;
 }
 inline NodeManager* managerById(uint32_t id) {
     return id == BOOL_MANAGER_ID ? package.boolManager : package.managers[id];

@@ -32,13 +32,31 @@ void Compiler::op(Opcode code) {
     assert(opcodeOperandCount(code) == 0 && "instruction without its operand");
     program->emit(code);
     depth += opcodeStackEffect(code);
+    noteHeight(depth);
 }
 
 void Compiler::op(Opcode code, int32_t operand) {
     assert(opcodeOperandCount(code) == 1 && "operand for an instruction that takes none");
     program->emit(code);
     program->emit(operand);
+    if (code == OP_LINE) {
+        line = operand;
+    }
     depth += code == OP_DATA ? operand : opcodeStackEffect(code);
+    noteHeight(depth);
+}
+
+void Compiler::noteHeight(int64_t height) {
+    if (height > peak) {
+        peak = height;
+        peakLine = line;
+    }
+}
+
+void Compiler::startNeed() {
+    depth = 0;
+    peak = 0;
+    peakLine = line;
 }
 
 int32_t Compiler::jumpForward(Opcode code) {
@@ -57,12 +75,23 @@ void Compiler::emitNormalisedBool() {
 
 ProgramExpressionHandle Compiler::finishEntry(int32_t entry) {
     op(OP_HALT);
+    // Slot 0 lies below the entry's first push.
+    const int64_t need = peak + 1;
+    const int32_t limit = program->getStackLimit();
+    if (need > limit) {
+        throw UnsupportedError(
+            "Not supported: calls and expressions nested too deeply (a stack of more than %d "
+            "words) at line %d",
+            limit, peakLine);
+    }
+    program->reserveStack(static_cast<int32_t>(need));
     return ProgramExpressionHandle(new ProgramExpression(program, entry));
 }
 
 ProgramExpressionHandle Compiler::compileUpdate(const ZELK::ExprNode& expression) {
     const int32_t entry = getPosition();
-    depth = 0;
+    line = sourceLine(expression);
+    startNeed();
     emitLine(expression);
     emitExpression(expression);
     assert(depth == 1 && "an entry leaves one word at halt");
@@ -71,7 +100,8 @@ ProgramExpressionHandle Compiler::compileUpdate(const ZELK::ExprNode& expression
 
 ProgramExpressionHandle Compiler::compileValue(const ZELK::ExprNode& expression) {
     const int32_t entry = getPosition();
-    depth = 0;
+    line = sourceLine(expression);
+    startNeed();
     emitLine(expression);
     emitValue(expression);
     assert(depth == 1 && "an entry leaves one word at halt");
@@ -80,7 +110,8 @@ ProgramExpressionHandle Compiler::compileValue(const ZELK::ExprNode& expression)
 
 ProgramExpressionHandle Compiler::compileReference(const ZELK::ExprNode& expression) {
     const int32_t entry = getPosition();
-    depth = 0;
+    line = sourceLine(expression);
+    startNeed();
     emitLine(expression);
     emitReference(expression);
     assert(depth == 1 && "an entry leaves one word at halt");

@@ -32,6 +32,14 @@
 // entry's children 0..n-1 are its parameters, its locals and iteration
 // variables follow; temporaries of calls hang under no parent.
 //
+// Stack need: the compiler models the stack height of the code it emits
+// (each instruction's effect, checked in debug builds) and keeps the highest
+// it reaches. A call adds the callee's need, recorded in the program when the
+// function was compiled; recursion is refused, so every callee is compiled
+// before its callers and each function's need is computed once. Finishing an
+// entry makes the program's stack hold what the entry needs, or refuses it
+// when that is more than the program's stack limit.
+//
 // Failures: UnsupportedError for every construct the compiler refuses (the
 // message ends in " at line %d" where source text is at fault), Bug for
 // internal faults. Code emitted before a failure stays and is never used.
@@ -72,7 +80,10 @@ class Compiler : public ZELK::StatementVisitor {
                              const ZELK::ExprNode& bound, bool strict);
     void splitClockSum(ClockSum& sum, const ZELK::ExprNode& expression, bool negated);
 
-    // Entry points: line, the code, halt, wrapped as an expression.
+    // Entry points: line, the code, halt, wrapped as an expression. Each
+    // makes the program's stack hold what the entry needs (see above); beyond
+    // the program's stack limit it is refused with "Not supported: ... at line
+    // %d", naming the line where the deepest point is reached.
     ProgramExpressionHandle compileUpdate(const ZELK::ExprNode& expression);
     ProgramExpressionHandle compileValue(const ZELK::ExprNode& expression);
     ProgramExpressionHandle compileReference(const ZELK::ExprNode& expression);
@@ -125,12 +136,15 @@ class Compiler : public ZELK::StatementVisitor {
     bool emitIncrementOperator(const ZELK::ExprNode& expression);
     bool emitConditional(const ZELK::ExprNode& expression);
     void emitCall(const ZELK::ExprNode& expression);
+    int32_t callNeed(const ZELK::ExprNode& function) const; // the callee's need
     void emitStagedArguments(const ZELK::ExprNode& call, const ZELK::ScopeFrame& parameters);
     void emitClockComparison(const ZELK::ExprNode& expression);
     bool emitIdentifier(const ZELK::ExprNode& expression);
     void visitNested(ZELK::Statement* statement);
     void declareBlock(const ZELK::ScopeFrame& frame);
 
+    void noteHeight(int64_t height); // a height the code reaches
+    void startNeed();                // a new entry or function body starts
     int32_t evaluateConstant(const ZELK::ExprNode& expression) const;
     ZELK::IntRange evaluateRange(const ZELK::TypeRef& type) const;
 
@@ -139,6 +153,9 @@ class Compiler : public ZELK::StatementVisitor {
     Variable* scope;
     ZELK::ConstantEvaluator* evaluator;
     int32_t depth = 0;        // stack height the emitted code leaves, relative to its start
+    int64_t peak = 0;         // highest stack height of the code since its start
+    int32_t line = -1;        // the source line of the code being emitted
+    int32_t peakLine = -1;    // the line where peak was reached
     bool returnsBool = false; // the function being compiled returns a boolean
 };
 

@@ -84,6 +84,19 @@ void Compiler::emitCall(const ZELK::ExprNode& expression) {
     }
     op(OP_LOADVAR);
     op(OP_CALL);
+    noteHeight(int64_t{depth} + callNeed(function));
+}
+
+int32_t Compiler::callNeed(const ZELK::ExprNode& function) const {
+    // Calls name their function; it is compiled before any code that calls it.
+    const Variable* entry = function.getKind() == ZELK::EXPR_IDENT && scope != nullptr
+                                ? scope->lookup(function.getSymbol())
+                                : nullptr;
+    const int32_t need = entry == nullptr ? -1 : program->getCallNeed(entry->getValue(nullptr));
+    if (need < 0) {
+        throw Bug("Call of %s, a function not compiled before", function.toString().c_str());
+    }
+    return need;
 }
 
 void Compiler::emitStagedArguments(const ZELK::ExprNode& call, const ZELK::ScopeFrame& parameters) {

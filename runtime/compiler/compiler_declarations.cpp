@@ -5,6 +5,7 @@
 #include "runtime/compiler/source_line.h"
 #include "runtime/exceptions.h"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cstdio>
@@ -71,7 +72,8 @@ Variable* Compiler::compileFunction(ZELK::FunctionRecord& function) {
     {
         ScopeGuard guard(scope, evaluator);
         scope = functionEntry;
-        depth = 0;
+        line = -1;
+        startNeed();
         returnsBool = result.hasBase(ZELK::BASE_BOOL);
         if (function.body != nullptr) {
             visitNested(function.body.get());
@@ -83,6 +85,11 @@ Variable* Compiler::compileFunction(ZELK::FunctionRecord& function) {
         assert(depth == 0 && "a function body leaves the stack as it found it");
         returnsBool = false;
     }
+    // A call keeps the caller's frame in two words above its target's slot;
+    // the body's heights count from there. Needs beyond the limit are kept
+    // just above it, so that every caller is refused.
+    const int64_t callNeed = std::min<int64_t>(2 + peak, int64_t{program->getStackLimit()} + 1);
+    program->setCallNeed(entry, static_cast<int32_t>(callNeed));
     return functionEntry;
 }
 
@@ -217,7 +224,8 @@ void Compiler::emitDefaultInitialiser(Variable* entry, const ZELK::TypeRef& type
 
 ProgramExpressionHandle Compiler::compileInitialisers(const ZELK::ScopeFrame& frame) {
     const int32_t entry = getPosition();
-    depth = 0;
+    line = -1;
+    startNeed();
     compileFrameInitialisers(frame, ZELK::Valuation());
     assert(depth == 0 && "initialisers leave the stack as they found it");
     op(OP_PUSH, 0); // the program's value: every entry leaves one word

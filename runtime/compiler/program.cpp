@@ -18,6 +18,30 @@ int32_t Program::reserve(int32_t n) {
     return first;
 }
 
+void Program::reserveStack(int32_t words) {
+    if (words > getStackSize()) {
+        setStackSize(words);
+    }
+}
+
+void Program::setStackSize(int32_t words) {
+    stackSize = words < 1 ? 1 : words;
+    if (stackSize == INITIAL_STACK_SIZE) {
+        std::vector<int32_t>().swap(stackWords);
+    } else {
+        stackWords.assign(static_cast<std::size_t>(stackSize), 0);
+    }
+}
+
+int32_t Program::getCallNeed(int32_t functionEntry) const {
+    const auto found = callNeeds.find(functionEntry);
+    return found == callNeeds.end() ? -1 : found->second;
+}
+
+void Program::setCallNeed(int32_t functionEntry, int32_t words) {
+    callNeeds[functionEntry] = words;
+}
+
 void Program::print(std::ostream& out) const {
     for (std::size_t pc = 0; pc < code.size(); ++pc) {
         const int32_t word = code[pc];

@@ -18,7 +18,6 @@ enum class Failure {
     RightShiftNegative,
     NegativeIndex,
     IndexOutOfRange,
-    StackOverflow,
 };
 
 [[noreturn]] __attribute__((noinline, cold)) void fail(Failure failure, int32_t line) {
@@ -33,10 +32,14 @@ enum class Failure {
         throw CannotEvaluateExpression("Negative array index at line %d", line);
     case Failure::IndexOutOfRange:
         throw CannotEvaluateExpression("Array index out of range at line %d", line);
-    case Failure::StackOverflow:
-        throw CannotEvaluateExpression("Stack overflow at line %d", line);
     }
     throw Bug("Unsupported operation");
+}
+
+// Running out of stack is no property of the state: the evaluation must not
+// count as false, so it is a refusal that ends the request.
+[[noreturn]] __attribute__((noinline, cold)) void overflow(int32_t line) {
+    throw UnsupportedError("Stack overflow at line %d", line);
 }
 
 enum class Refusal { Assignment, Increment };
@@ -100,7 +103,17 @@ bool zoneMeets(const region* zone, uint32_t i, uint32_t j, int32_t c, bool stric
 } // namespace
 
 int32_t Program::run(PublicState* state, int32_t entry) const {
-    int32_t stack[STACK_SIZE];
+    return stackSize == INITIAL_STACK_SIZE ? interpret<true>(state, entry)
+                                           : interpret<false>(state, entry);
+}
+
+// With a fixed stack the array and its size are the run's own, which the
+// optimiser keeps apart from everything the instructions call.
+template <bool FixedStack>
+int32_t Program::interpret(PublicState* state, int32_t entry) const {
+    int32_t frameStack[FixedStack ? INITIAL_STACK_SIZE : 1];
+    int32_t* const stack = FixedStack ? frameStack : stackWords.data();
+    const int32_t capacity = FixedStack ? INITIAL_STACK_SIZE : stackSize;
     stack[0] = 0;
     int32_t sp = 0;   // the top slot
     int32_t fp = 0;   // the slot after the saved frame of the current call
@@ -145,8 +158,8 @@ int32_t Program::run(PublicState* state, int32_t entry) const {
     int32_t pc = entry;
     DISPATCH();
 op_push:
-    if (sp >= STACK_SIZE - 1) {
-        fail(Failure::StackOverflow, line);
+    if (sp >= capacity - 1) {
+        overflow(line);
     }
     stack[++sp] = operand(pc);
     pc += 2;
@@ -278,8 +291,8 @@ op_not:
     ++pc;
     DISPATCH();
 op_copy:
-    if (sp >= STACK_SIZE - 1) {
-        fail(Failure::StackOverflow, line);
+    if (sp >= capacity - 1) {
+        overflow(line);
     }
     stack[sp + 1] = stack[sp];
     ++sp;
@@ -341,8 +354,8 @@ op_data : {
     if (n < 0) {
         throw Bug("Negative data size %d", n);
     }
-    if (n > STACK_SIZE - 1 - sp) {
-        fail(Failure::StackOverflow, line);
+    if (n > capacity - 1 - sp) {
+        overflow(line);
     }
     std::fill(stack + sp + 1, stack + sp + 1 + n, 0);
     sp += n;
@@ -354,8 +367,8 @@ op_halt:
 op_call : {
     // The target's slot and the two above it keep the caller's frame
     // pointer, return address and line.
-    if (sp >= STACK_SIZE - 2) {
-        fail(Failure::StackOverflow, line);
+    if (sp >= capacity - 2) {
+        overflow(line);
     }
     const int32_t target = stack[sp];
     stack[sp] = fp;

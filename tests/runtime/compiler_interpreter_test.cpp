@@ -41,6 +41,16 @@ class InterpreterTest : public ::testing::Test {
         }
         return "(no failure)";
     }
+    // The message of the stack overflow the code raises: a refusal, never an
+    // evaluation failure (which would count as false).
+    std::string overflow(std::initializer_list<int32_t> words) {
+        try {
+            run(words);
+        } catch (const UnsupportedError& e) {
+            return e.what();
+        }
+        return "(no overflow)";
+    }
 
     ProgramParts parts;
     FakeState state;
@@ -144,13 +154,28 @@ TEST_F(InterpreterTest, StackHoldsOneThousandTwentyThreeWords) {
     try {
         run(over);
         ADD_FAILURE() << "no overflow";
-    } catch (const CannotEvaluateExpression& e) {
+    } catch (const UnsupportedError& e) {
         EXPECT_STREQ(e.what(), "Stack overflow at line 9");
     }
-    EXPECT_EQ(failure({OP_DATA, 1023, OP_HALT}), "(no failure)");
-    EXPECT_EQ(failure({OP_DATA, 1024, OP_HALT}), "Stack overflow at line 0");
-    EXPECT_EQ(failure({OP_DATA, 1022, OP_PUSH, 0, OP_HALT}), "(no failure)");
-    EXPECT_EQ(failure({OP_DATA, 1022, OP_PUSH, 0, OP_CALL}), "Stack overflow at line 0");
+    EXPECT_EQ(overflow({OP_DATA, 1023, OP_HALT}), "(no overflow)");
+    EXPECT_EQ(overflow({OP_DATA, 1024, OP_HALT}), "Stack overflow at line 0");
+    EXPECT_EQ(overflow({OP_DATA, 1022, OP_PUSH, 0, OP_HALT}), "(no overflow)");
+    EXPECT_EQ(overflow({OP_DATA, 1022, OP_PUSH, 0, OP_CALL}), "Stack overflow at line 0");
+}
+
+TEST_F(InterpreterTest, TheStackHasTheSizeSet) {
+    EXPECT_EQ(parts.program->getStackSize(), Program::INITIAL_STACK_SIZE);
+    parts.program->reserveStack(100);
+    EXPECT_EQ(parts.program->getStackSize(), Program::INITIAL_STACK_SIZE)
+        << "reserve never shrinks";
+    parts.program->reserveStack(5000);
+    EXPECT_EQ(parts.program->getStackSize(), 5000);
+    EXPECT_EQ(overflow({OP_DATA, 4999, OP_HALT}), "(no overflow)");
+    EXPECT_EQ(overflow({OP_DATA, 5000, OP_HALT}), "Stack overflow at line 0");
+    parts.program->setStackSize(3);
+    EXPECT_EQ(overflow({OP_PUSH, 1, OP_PUSH, 2, OP_PLUS, OP_HALT}), "(no overflow)");
+    EXPECT_EQ(overflow({OP_LINE, 4, OP_PUSH, 1, OP_PUSH, 2, OP_COPY, OP_HALT}),
+              "Stack overflow at line 4");
 }
 
 TEST_F(InterpreterTest, CallsRestoreTheCallersFrameAndLine) {

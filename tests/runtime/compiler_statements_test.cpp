@@ -105,7 +105,7 @@ TEST(CompilerStatements, LocalsThatCannotBeBuiltAreRefused) {
     EXPECT_EQ(modelRefusal("void f() { chan c; }"), "Not supported: local channel c");
 }
 
-TEST(CompilerStatements, DeepCallChainsOverflowTheStack) {
+TEST(CompilerStatements, DeepCallChainsGetTheStackTheyNeed) {
     std::string text = "int f0() { return 0; }\n";
     for (int k = 1; k <= 400; ++k) {
         text +=
@@ -113,8 +113,9 @@ TEST(CompilerStatements, DeepCallChainsOverflowTheStack) {
     }
     CompilerModel m(text);
     EXPECT_EQ(m.evaluate("f300()"), 300);
-    const std::string message = m.failure("f400()");
-    EXPECT_EQ(message.rfind("Stack overflow at line ", 0), 0u) << message;
+    EXPECT_EQ(m.failure("f400()"), "");
+    EXPECT_EQ(m.evaluate("f400()"), 400);
+    EXPECT_GT(m.parts.program->getStackSize(), Program::INITIAL_STACK_SIZE);
 }
 
 TEST(CompilerStatements, InitialisersInDeclarationOrder) {
