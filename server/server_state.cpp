@@ -199,11 +199,16 @@ void ServerState::handleGetSuccessor(std::istream& in, std::ostream& out) {
     ensureModelChecker();
     StateHandle state(modelChecker->newState());
     readState(in, state.get());
-    TransitionCheck check = readSuccessorRequest(in, state.get());
+    // Time passes before the transition, as from a search's initial state:
+    // the edges are checked on the delayed state and replayed from it. When
+    // the invariants fail there is no successor; the edges are still checked
+    // on the state as given, so that a faulty tuple is refused.
+    StateHandle start(modelChecker->delayStart(state.get()));
+    TransitionCheck check = readSuccessorRequest(in, start ? start.get() : state.get());
     ReplyText body;
-    if (check.status == TransitionStatus::Enabled) {
+    if (check.status == TransitionStatus::Enabled && start) {
         StateHandle successor(
-            modelChecker->getSuccessor(state.get(), new OneStepTrace(check.tuple)));
+            modelChecker->getSuccessor(start.get(), new OneStepTrace(check.tuple)));
         if (successor) {
             printState(body, successor.get(), zoneFormat);
         }
