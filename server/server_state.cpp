@@ -196,7 +196,7 @@ void ServerState::handleNewXMLSystem2(std::istream& in, std::ostream& out) {
     } catch (const UnsupportedError& e) {
         built.clear();
         restoreKept(current);
-        out << formatModelRefusal(collector.warningList(), e.what());
+        out << formatModelRefusal(collector.warningList(), e);
         return;
     } catch (...) {
         built.clear();
