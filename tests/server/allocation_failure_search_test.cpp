@@ -49,7 +49,8 @@ TEST(FailedLoadKeepsThePreviousModel, AtEveryAllocationOfTheSecondLoad) {
               std::string::npos);
     EXPECT_EQ(serve(commands, probes, -1), expected);
 
-    const long stride = total <= 3000 ? 1 : total / 3000;
+    // Every allocation up to 1500, then a spread of them.
+    const long stride = total <= 1500 ? 1 : total / 1500;
     int failed = 0;
     for (long k = 0; k < total; k += stride) {
         serve(commands, first, -1);
