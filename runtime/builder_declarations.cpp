@@ -49,22 +49,37 @@ std::size_t entriesOf(const ZELK::ConstantEvaluator& evaluator, const ZELK::Type
     return 1;
 }
 
-// The line of the first array size in the type, where a declaration too
-// large is written; -1 when there is none.
-int declarationLine(const ZELK::TypeRef& type) {
+// The span of the type's first array size (its own, else a record field's),
+// where a declaration too large is written.
+ZELK::SourcePosition declarationSpan(const ZELK::TypeRef& type) {
     if (type.hasBase(ZELK::BASE_ARRAY)) {
-        return sourceLine(type.getArraySize());
+        const ZELK::ExprNode size = type.getArraySize();
+        return size.isEmpty() ? ZELK::NO_POSITION : size.getPosition();
     }
     if (type.hasBase(ZELK::BASE_RECORD)) {
         const ZELK::ScopeFrame fields = type.getRecordFields();
         for (int k = 0; k < fields.symbolCount(); ++k) {
-            const int line = declarationLine(fields.symbolAt(k).getType());
-            if (line >= 0) {
-                return line;
+            const ZELK::SourcePosition span = declarationSpan(fields.symbolAt(k).getType());
+            if (span != ZELK::NO_POSITION) {
+                return span;
             }
         }
     }
-    return -1;
+    return ZELK::NO_POSITION;
+}
+
+// Its line; -1 when there is none.
+int declarationLine(const ZELK::TypeRef& type) {
+    return declarationSpan(type).firstLine;
+}
+
+bool holds(const ZELK::ScopeFrame& frame, const ZELK::SymbolRef& symbol) {
+    for (int k = 0; k < frame.symbolCount(); ++k) {
+        if (frame.symbolAt(k) == symbol) {
+            return true;
+        }
+    }
+    return false;
 }
 
 ZELK::IntRange integerRange(const ZELK::ConstantEvaluator& evaluator, const ZELK::TypeRef& type) {
@@ -117,8 +132,14 @@ void CommonBuilder::buildDeclarations(Variable* parent, const ZELK::Valuation& m
             if (argument != mapping.end() && type.hasAnyPrefix(ZELK::PREFIX_REFERENCE)) {
                 buildReferenceParameter(parent, evaluator, symbol, argument->second);
             } else {
-                refuseOversizedArray(evaluator, type);
-                buildVariables(parent, evaluator, prefix + symbol.getName(), type, symbol);
+                refuseOversizedArray(evaluator, symbol);
+                try {
+                    buildVariables(parent, evaluator, prefix + symbol.getName(), type, symbol);
+                } catch (const RuntimeError& e) {
+                    // A table limit (the clocks): the declaration is at fault.
+                    throw DeclarationRefusal(declarationPath(symbol), declarationPosition(symbol),
+                                             e.what());
+                }
             }
         } else {
             variableTable->addConstant(parent, symbol, 0);
@@ -163,12 +184,47 @@ Variable* CommonBuilder::resolveVariable(Variable* scope, const ZELK::ConstantEv
     }
 }
 
+std::string CommonBuilder::declarationPath(const ZELK::SymbolRef& symbol) const {
+    const ZELK::TemplateRecord* templ = declaringTemplate;
+    if (templ == nullptr || templ->element == ZELK::ELEMENT_IN_DECLARATION) {
+        return "/nta/declaration";
+    }
+    const int element = templ->element > 0 ? templ->element : templ->number + 1;
+    const char* part = holds(templ->parameters, symbol) ? "/parameter" : "/declaration";
+    return "/nta/template[" + std::to_string(element) + "]" + part;
+}
+
+ZELK::SourcePosition CommonBuilder::declarationPosition(const ZELK::SymbolRef& symbol,
+                                                        const ZELK::ExprNode& init) const {
+    const ZELK::SourcePosition span = declarationSpan(symbol.getType());
+    if (span != ZELK::NO_POSITION || init.isEmpty()) {
+        return span;
+    }
+    return init.getPosition();
+}
+
+ZELK::SourcePosition CommonBuilder::declarationPosition(const ZELK::SymbolRef& symbol) const {
+    const ZELK::declarations_t& declarations =
+        declaringTemplate != nullptr ? static_cast<const ZELK::declarations_t&>(*declaringTemplate)
+                                     : model->globalDeclarations();
+    for (const ZELK::VariableRecord& variable : declarations.variables) {
+        if (variable.symbol == symbol) {
+            return declarationPosition(symbol, variable.init);
+        }
+    }
+    return declarationPosition(symbol, ZELK::ExprNode());
+}
+
 void CommonBuilder::refuseOversizedArray(const ZELK::ConstantEvaluator& evaluator,
-                                         const ZELK::TypeRef& type) {
+                                         const ZELK::SymbolRef& symbol) {
+    const ZELK::TypeRef type = symbol.getType();
     const std::size_t made = static_cast<std::size_t>(variableTable->size());
     if (made + entriesOf(evaluator, type) > MAX_DECLARED_VARIABLES) {
-        throw UnsupportedError("Cannot handle systems with more than %zu variables at line %d",
-                               MAX_DECLARED_VARIABLES, declarationLine(type));
+        const UnsupportedError limit(
+            "Cannot handle systems with more than %zu variables at line %d", MAX_DECLARED_VARIABLES,
+            declarationLine(type));
+        throw DeclarationRefusal(declarationPath(symbol), declarationPosition(symbol),
+                                 limit.what());
     }
 }
 
@@ -185,8 +241,11 @@ void CommonBuilder::refuseOversizedLocals(const ZELK::ConstantEvaluator& evaluat
             continue;
         }
         if (total > MAX_DECLARED_VARIABLES) {
-            throw UnsupportedError("Cannot handle systems with more than %zu variables at line %d",
-                                   MAX_DECLARED_VARIABLES, declarationLine(type));
+            const UnsupportedError limit(
+                "Cannot handle systems with more than %zu variables at line %d",
+                MAX_DECLARED_VARIABLES, declarationLine(type));
+            throw DeclarationRefusal(declarationPath(function.symbol),
+                                     declarationPosition(local.symbol, local.init), limit.what());
         }
     }
 }

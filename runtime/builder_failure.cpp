@@ -5,10 +5,15 @@
 #include "modellang/exceptions.h"
 
 #include <string>
+#include <utility>
 
 int sourceLine(const ZELK::ExprNode& expression) {
     return expression.isEmpty() ? -1 : expression.getPosition().firstLine;
 }
+
+DeclarationRefusal::DeclarationRefusal(std::string path, ZELK::SourcePosition position,
+                                       const char* message)
+    : UnsupportedError("%s", message), path(std::move(path)), position(position) {}
 
 ZELK::IntRange rangeOrRefuse(const ZELK::RangeCalculator& ranges,
                              const ZELK::ExprNode& expression) {

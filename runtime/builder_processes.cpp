@@ -45,8 +45,16 @@ void CommonBuilder::buildProcess(Variable* parent, const ZELK::ProcessRecord& re
 
     ProcessHandle process(new Process(static_cast<int>(templ.locations.size()), name));
     process->index = record.number;
-    buildDeclarations(scope, record.mapping, evaluator, compiler, process.get(), name + ".",
-                      templ.frame);
+    // Processes stand in the global frame only: the globals' context follows.
+    declaringTemplate = &templ;
+    try {
+        buildDeclarations(scope, record.mapping, evaluator, compiler, process.get(), name + ".",
+                          templ.frame);
+    } catch (...) {
+        declaringTemplate = nullptr;
+        throw;
+    }
+    declaringTemplate = nullptr;
 
     std::vector<EdgeHandle> edges;
     int number = 0;

@@ -12,6 +12,7 @@
 #include "modellang/constant_evaluator.h"
 #include "modellang/expr.h"
 #include "modellang/scope_frame.h"
+#include "modellang/source_position.h"
 #include "modellang/system_records.h"
 #include "modellang/timed_automata_system.h"
 #include "modellang/type.h"
@@ -38,7 +39,9 @@ class VariableAccessCollector;
 // verifier cannot handle with UnsupportedError (compiler refusals, values or
 // ranges that cannot be computed, constants beyond the clock-constant window,
 // the clock, location and variable limits; messages end with " at line %d"
-// where source text is at fault). Bug stays for internal faults. After a
+// where source text is at fault; a declaration beyond the clock or variable
+// limit is refused with a DeclarationRefusal, which names its path and
+// position). Bug stays for internal faults. After a
 // failed build the builder holds no system; the process-wide tables are left
 // partly filled for the next activation to clear.
 class CommonBuilder : public base::Object {
@@ -94,9 +97,18 @@ class CommonBuilder : public base::Object {
                               const ZELK::ExprNode& expression);
     void buildProgressMeasures(const std::list<ZELK::ProgressRecord>& measures, Compiler& compiler);
     static int countLocations(const ZELK::TimedAutomataSystem& model);
-    void refuseOversizedArray(const ZELK::ConstantEvaluator& evaluator, const ZELK::TypeRef& type);
+    void refuseOversizedArray(const ZELK::ConstantEvaluator& evaluator,
+                              const ZELK::SymbolRef& symbol);
     void refuseOversizedLocals(const ZELK::ConstantEvaluator& evaluator,
                                const ZELK::FunctionRecord& function);
+    // Where a refused declaration stands: the XML path of the declarations
+    // (or parameters) of the template being built, "/nta/declaration" for
+    // the globals, and the span of the declaration's array size, else of its
+    // initialiser, else none.
+    std::string declarationPath(const ZELK::SymbolRef& symbol) const;
+    ZELK::SourcePosition declarationPosition(const ZELK::SymbolRef& symbol,
+                                             const ZELK::ExprNode& init) const;
+    ZELK::SourcePosition declarationPosition(const ZELK::SymbolRef& symbol) const;
 
     // Processes, locations, edges.
     void buildProcess(Variable* parent, const ZELK::ProcessRecord& record);
@@ -118,6 +130,8 @@ class CommonBuilder : public base::Object {
     SystemHandle runBuild();
 
     ZELK::TimedAutomataSystem* model;
+    // The template whose process frame is being built; null for the globals.
+    const ZELK::TemplateRecord* declaringTemplate = nullptr;
     SystemHandle system;
     ObjectHandle<VariableTable> variableTable;
     ProgramHandle program;

@@ -49,6 +49,10 @@ Outcome serveOne(std::istream& in, std::ostream& out, const CommandTable& comman
     if (line.empty()) {
         return Outcome::Continue;
     }
+    // The name would be cut at the NUL byte in the reply.
+    if (line.find('\0') != std::string::npos) {
+        throw ProtocolError("NUL byte in command line");
+    }
     const Command* command = lookupCommand(commands, line);
     if (command == nullptr) {
         throw ProtocolError("%s: Unknown command", line.c_str());

@@ -15,7 +15,8 @@ extern const char* const OUT_OF_MEMORY_REPLY;
 // Serves the command protocol: writes the greeting ("ok", "."), then reads one
 // command line at a time, runs its handler and flushes the output, until the
 // input ends or fails or "quit" arrives (answer 0). An empty line is skipped
-// silently. ProtocolError, InputError and UnsupportedError from a handler
+// silently; a line holding a NUL byte is answered "NUL byte in command line".
+// ProtocolError, InputError and UnsupportedError from a handler
 // become the reply "error", message, "." and the loop goes on, as after an
 // allocation failure (OUT_OF_MEMORY_REPLY); any other exception is answered
 // "error", "CAUGHT EXCEPTION: " + message, "." and ends the loop with answer

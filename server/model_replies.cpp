@@ -1,6 +1,7 @@
 #include "server/model_replies.h"
 #include "server/reply_text.h"
 
+#include "runtime/builder_failure.h"
 #include "runtime/exceptions.h"
 #include "server/message_printer.h"
 #include "server/model_receiver.h"
@@ -19,9 +20,14 @@ void refuseBuildFailures(const std::function<void()>& build) {
 }
 
 std::string formatModelRefusal(const std::vector<ZELK::ErrorEntry>& warnings,
-                               const std::string& message) {
+                               const UnsupportedError& refusal) {
+    ZELK::ErrorEntry entry{ZELK::NO_POSITION, "", refusal.what()};
+    if (const auto* declaration = dynamic_cast<const DeclarationRefusal*>(&refusal)) {
+        entry.position = declaration->getPosition();
+        entry.path = declaration->getPath();
+    }
     ReplyText text;
-    printLoadReport(text, {ZELK::ErrorEntry{ZELK::NO_POSITION, "", message}}, warnings);
+    printLoadReport(text, {entry}, warnings);
     text << ".\n";
     return text.str();
 }

@@ -3,6 +3,7 @@
 
 #include "modellang/error_collector.h"
 #include "modellang/timed_automata_system.h"
+#include "runtime/exceptions.h"
 
 #include <functional>
 #include <string>
@@ -17,10 +18,11 @@
 void refuseBuildFailures(const std::function<void()>& build);
 
 // The whole reply of "newXMLSystem2" when the build refused the model: "ok",
-// one error report (empty path, position "-1 -1 -1 -1", the message), the
-// warnings, ".", ".". Nothing is installed.
+// one error report, the warnings, ".", ".". Nothing is installed. The report
+// names the refused declaration's path and position (DeclarationRefusal),
+// else it has an empty path and position "-1 -1 -1 -1"; then the message.
 std::string formatModelRefusal(const std::vector<ZELK::ErrorEntry>& warnings,
-                               const std::string& message);
+                               const UnsupportedError& refusal);
 
 // The whole reply of "newXMLSystem2" for an installed model, whose runtime
 // tables are the active ones: "ok", the warnings, ".", the integer variable

@@ -16,11 +16,11 @@ class OptionTarget {
     virtual void changeValue(OptionCode code, int value) = 0;
 };
 
-// Reads option lines ("name value") up to a line "." and applies each in
-// turn: an unknown name is skipped, a value equal to the stored one changes
-// nothing. A failing line (the option table's ProtocolErrors) ends the
-// reading: the lines before it have taken effect, the lines after it stay
-// unread.
+// Reads option lines ("name value") up to a line "." and then applies them
+// in turn: an unknown name is skipped, a value equal to the stored one (or
+// to the one an earlier line gave) changes nothing. A failing line (the
+// reader's and the option table's ProtocolErrors) ends the reading with
+// nothing applied; the lines after it stay unread.
 void applyOptionLines(std::istream& in, OptionTarget& target);
 
 #endif

@@ -2,10 +2,17 @@
 
 #include "server/server_exceptions.h"
 
-#include <cctype>
 #include <cstdint>
 #include <istream>
 #include <limits>
+
+const char* const NUL_BYTE_MESSAGE = "NUL byte in request";
+
+void refuseNulBytes(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) {
+        throw ProtocolError("%s", NUL_BYTE_MESSAGE);
+    }
+}
 
 std::string readRequestLine(std::istream& in) {
     char buffer[REQUEST_LINE_LIMIT + 1];
@@ -15,7 +22,9 @@ std::string readRequestLine(std::istream& in) {
     if (length > 0 && !in.fail() && !in.eof()) {
         --length;
     }
-    return std::string(buffer, static_cast<std::size_t>(length));
+    std::string line(buffer, static_cast<std::size_t>(length));
+    refuseNulBytes(line);
+    return line;
 }
 
 bool isEndLine(const std::string& line) {
@@ -31,6 +40,7 @@ int readProtocolChar(std::istream& in) {
 }
 
 bool readBlock(std::istream& in, std::string& text) {
+    const std::size_t start = text.size();
     char window[3];
     for (char& c : window) {
         c = static_cast<char>(readProtocolChar(in));
@@ -48,26 +58,27 @@ bool readBlock(std::istream& in, std::string& text) {
         }
     }
     text.push_back('\n');
+    refuseNulBytes(std::string_view(text).substr(start));
     return true;
 }
 
 int readInt(const std::string& line) {
     std::size_t at = 0;
-    while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at]))) {
-        ++at;
-    }
     bool negative = false;
     if (at < line.size() && (line[at] == '+' || line[at] == '-')) {
         negative = line[at] == '-';
         ++at;
     }
-    if (at == line.size() || !std::isdigit(static_cast<unsigned char>(line[at]))) {
+    if (at == line.size()) {
         throw ProtocolError("Bad integer value");
     }
     // Accumulated as a magnitude; int's negative end is one further away.
     const std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
     std::uint64_t magnitude = 0;
-    for (; at < line.size() && std::isdigit(static_cast<unsigned char>(line[at])); ++at) {
+    for (; at < line.size(); ++at) {
+        if (line[at] < '0' || line[at] > '9') {
+            throw ProtocolError("Bad integer value");
+        }
         magnitude = magnitude * 10 + static_cast<std::uint64_t>(line[at] - '0');
         if (magnitude > limit) {
             throw ProtocolError("Bad integer value");

@@ -142,8 +142,41 @@ void ServerState::handleSetOptions(std::istream& in, std::ostream& out) {
     out << "ok\n.\n";
 }
 
+std::optional<StateSnapshot> ServerState::snapshotCurrent() const {
+    if (!currentState) {
+        return std::nullopt;
+    }
+    return StateSnapshot(currentState.get());
+}
+
+void ServerState::restoreKept(const std::optional<StateSnapshot>& current) {
+    if (!modelChecker || modelChecker->isActive()) {
+        return;
+    }
+    // The old state goes back to the old System, which the deactivated
+    // checker still holds; activating it again makes a new System.
+    currentState.reset();
+    try {
+        StateHandle state(modelChecker->newState());
+        if (!current || !current->restoreInto(state.get())) {
+            state.reset(modelChecker->getInitialState());
+        }
+        currentState = std::move(state);
+    } catch (...) {
+        resetModelChecker();
+    }
+}
+
+void ServerState::install(std::unique_ptr<ZELK::TimedAutomataSystem> model, Built built) {
+    currentState.reset();
+    modelChecker = std::move(built.checker);
+    if (model) {
+        parsedSystem = std::move(model);
+    }
+    currentState = std::move(built.initial);
+}
+
 void ServerState::handleNewXMLSystem2(std::istream& in, std::ostream& out) {
-    resetModelChecker();
     ReceivedModel model = receiveModel(in);
     const ZELK::ErrorCollector& collector = model.collector;
     if (collector.hasErrors()) {
@@ -151,29 +184,53 @@ void ServerState::handleNewXMLSystem2(std::istream& in, std::ostream& out) {
         out << ".\n";
         return;
     }
-    // Built before anything is written or installed: a model the build
-    // refuses is reported as an error of the model, and the installed one
-    // stays.
+    // The whole reply is made before anything is installed: a model the
+    // build refuses is reported as an error of the model, and on any failure
+    // the installed model, checker and state stay.
+    const std::optional<StateSnapshot> current = snapshotCurrent();
     Built built;
+    std::string reply;
     try {
         built = build(model.system.get());
+        reply = formatModelAccepted(collector.warningList(), *model.system);
     } catch (const UnsupportedError& e) {
-        out << formatModelRefusal(collector.warningList(), e.what());
+        built.clear();
+        restoreKept(current);
+        out << formatModelRefusal(collector.warningList(), e);
         return;
+    } catch (...) {
+        built.clear();
+        restoreKept(current);
+        throw;
     }
-    parsedSystem = std::move(model.system);
-    modelChecker = std::move(built.checker);
-    currentState = std::move(built.initial);
-    out << formatModelAccepted(collector.warningList(), *parsedSystem);
+    install(std::move(model.system), std::move(built));
+    out << reply;
 }
 
 void ServerState::handleStartState(std::istream& in, std::ostream& out) {
-    resetModelChecker();
     ensureModelChecker();
-    StateHandle state(modelChecker->newState());
-    readState(in, state.get());
-    state->traceIndex = currentState->traceIndex;
-    currentState = std::move(state);
+    StateHandle given(modelChecker->newState());
+    readState(in, given.get());
+    const StateSnapshot read(given.get());
+    given.reset();
+    // The state read goes to a checker rebuilt from scratch, installed only
+    // when everything succeeded.
+    const std::optional<StateSnapshot> current = snapshotCurrent();
+    Built built;
+    try {
+        built = build(parsedSystem.get());
+        StateHandle state(built.checker->newState());
+        if (!read.restoreInto(state.get())) {
+            throw Bug("A rebuilt model lays its states out differently");
+        }
+        state->traceIndex = built.initial->traceIndex;
+        built.initial = std::move(state);
+    } catch (...) {
+        built.clear();
+        restoreKept(current);
+        throw;
+    }
+    install(nullptr, std::move(built));
     out << "ok\n.\n";
 }
 
@@ -199,11 +256,16 @@ void ServerState::handleGetSuccessor(std::istream& in, std::ostream& out) {
     ensureModelChecker();
     StateHandle state(modelChecker->newState());
     readState(in, state.get());
-    TransitionCheck check = readSuccessorRequest(in, state.get());
+    // Time passes before the transition, as from a search's initial state:
+    // the edges are checked on the delayed state and replayed from it. When
+    // the invariants fail there is no successor; the edges are still checked
+    // on the state as given, so that a faulty tuple is refused.
+    StateHandle start(modelChecker->delayStart(state.get()));
+    TransitionCheck check = readSuccessorRequest(in, start ? start.get() : state.get());
     ReplyText body;
-    if (check.status == TransitionStatus::Enabled) {
+    if (check.status == TransitionStatus::Enabled && start) {
         StateHandle successor(
-            modelChecker->getSuccessor(state.get(), new OneStepTrace(check.tuple)));
+            modelChecker->getSuccessor(start.get(), new OneStepTrace(check.tuple)));
         if (successor) {
             printState(body, successor.get(), zoneFormat);
         }

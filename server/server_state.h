@@ -7,14 +7,18 @@
 #include "server/command_table.h"
 #include "server/option_lines.h"
 #include "server/state_handle.h"
+#include "server/state_snapshot.h"
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 
 // What the server keeps between commands: the installed model, the model
 // checker built from it and the options (on demand), the start state given
 // by "startState", and the options. The handlers of the commands that use
-// them are its members.
+// them are its members. A handler that answers an error has changed none of
+// them (a checker dropped or rebuilt on the way is the same checker again,
+// without the search it kept for reuse).
 class ServerState : public OptionTarget {
   public:
     ServerState();
@@ -56,12 +60,32 @@ class ServerState : public OptionTarget {
     int getZoneFormat() const { return zoneFormat; }
 
   private:
-    // A new checker over the model with the options, and its initial state.
+    // A new checker over the model with the options, and its initial state
+    // (which goes first: it belongs to the checker's System).
     struct Built {
         ModelCheckerHandle checker;
         StateHandle initial;
+        void clear() {
+            initial.reset();
+            checker = nullptr;
+        }
     };
     Built build(ZELK::TimedAutomataSystem* model) const;
+
+    // Replacing the checker so that a failure changes nothing: the new one is
+    // built (which deactivates the kept one) while the kept checker, state
+    // and model stay; then either install takes it, or the built one is
+    // cleared and restoreKept brings the kept checker back.
+    std::optional<StateSnapshot> snapshotCurrent() const;
+    // Activates the kept checker again (a new System of the same model) and
+    // carries the current state over into it. Should that fail as well, the
+    // checker is dropped; the model stays, and the checker is rebuilt from it
+    // on demand.
+    void restoreKept(const std::optional<StateSnapshot>& current);
+    // Drops the current state, the kept checker and, when a model is given,
+    // the kept model, in that order, and installs the new ones. Nothing here
+    // fails.
+    void install(std::unique_ptr<ZELK::TimedAutomataSystem> model, Built built);
 
     // Declared in teardown order, reversed: the state goes first.
     std::unique_ptr<ZELK::TimedAutomataSystem> parsedSystem;

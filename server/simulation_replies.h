@@ -33,8 +33,9 @@ std::string formatTransitions(StateHandle state, std::vector<Transition>& transi
 
 // Reads the rest of a "getSuccessor" request after its state: the edge count
 // n, n edges and the end line, and checks the edges as one transition of the
-// state. Raises ProtocolError "Not a transition of the current system" when
-// n lies outside 1..processes (before any edge is read) or the edges are not
+// state ("getSuccessor" gives its state after delay, so that guards that
+// hold only once time has passed count as enabled). Raises ProtocolError "Not a transition of the
+// current system" when n lies outside 1..processes (before any edge is read) or the edges are not
 // one transition of the model, "End of request expected" when the end line
 // is missing, and the edge readers' messages. Answers NotEnabled or Enabled
 // (with the tuple to replay).

@@ -17,16 +17,24 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <utility>
 
 namespace ZELK {
 
 namespace {
 
+// Entities are never substituted (no XML_PARSE_NOENT) and no DTD is loaded.
 constexpr int MEMORY_OPTIONS = XML_PARSE_NOCDATA | XML_PARSE_NONET;
 constexpr int FILE_OPTIONS = XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NONET;
+// Lifts libxml2's limits on text nodes, attribute values and names, and with
+// them its guard against entity expansion: given only to documents without a
+// document type declaration, which declare no entity to expand.
+constexpr int HUGE_OPTION = XML_PARSE_HUGE;
 
 constexpr const char* NOT_WELL_FORMED = "The XML model is not well-formed";
+constexpr const char* ENTITY_DECLARATIONS = "Entity declarations are not supported";
 
 // Old-syntax and query keywords may not name templates or locations.
 constexpr int RESERVED_NAME_BITS = SYNTAX_OLD | SYNTAX_PROPERTY;
@@ -86,8 +94,58 @@ TemplateRecord* currentTemplate(ParserBuilder* builder) {
     return records == nullptr ? nullptr : records->getCurrentTemplate();
 }
 
-int runReader(XMLReader::ReaderHandle reader, ParserBuilder* builder, ErrorCollector* collector,
-              bool newSyntax) {
+void ignoreError(void* /*context*/, xmlErrorPtr /*error*/) {}
+
+// What a document declares before its first element: whether it has a
+// document type declaration, and whether that declares entities.
+struct Prolog {
+    bool documentType = false;
+    bool entities = false;
+};
+
+// Reads a document up to its first element with libxml2's default limits
+// (its guard against entity expansion included) and looks at its internal
+// subset. A document that fails before is taken as having one, so that it is
+// then read with the limits in place.
+Prolog readProlog(XMLReader::ReaderHandle reader) {
+    Prolog prolog;
+    if (reader == nullptr) {
+        return prolog;
+    }
+    xmlTextReaderSetStructuredErrorHandler(reader.get(), &ignoreError, nullptr);
+    int result = xmlTextReaderRead(reader.get());
+    while (result == 1 && xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT) {
+        result = xmlTextReaderRead(reader.get());
+    }
+    // The document is then ours to free, after the reader.
+    xmlDocPtr document = xmlTextReaderCurrentDoc(reader.get());
+    reader.reset();
+    prolog.documentType = result != 1 || (document != nullptr && document->intSubset != nullptr);
+    if (document != nullptr && document->intSubset != nullptr) {
+        for (xmlNodePtr node = document->intSubset->children; node != nullptr; node = node->next) {
+            prolog.entities = prolog.entities || node->type == XML_ENTITY_DECL;
+        }
+    }
+    xmlFreeDoc(document);
+    return prolog;
+}
+
+// Opens a reader over the document with the given options, null when it
+// cannot.
+using ReaderFactory = std::function<XMLReader::ReaderHandle(int options)>;
+
+int runReader(const ReaderFactory& open, int options, ParserBuilder* builder,
+              ErrorCollector* collector, bool newSyntax) {
+    const Prolog prolog = readProlog(open(options));
+    if (prolog.entities) {
+        reportDocumentError(collector, ENTITY_DECLARATIONS);
+        return -1;
+    }
+    XMLReader::ReaderHandle reader = open(prolog.documentType ? options : options | HUGE_OPTION);
+    if (reader == nullptr) {
+        reportDocumentError(collector, "Cannot read the XML model");
+        return -1;
+    }
     try {
         XMLReader xml(std::move(reader), builder, collector, newSyntax);
         xml.readDocument();
@@ -107,25 +165,21 @@ int readXmlModelText(const char* text, ParserBuilder* builder, ErrorCollector* c
         reportDocumentError(collector, "The XML model is too large");
         return -1;
     }
-    // libxml2 reads the caller's text in place; it outlives the reader.
-    XMLReader::ReaderHandle reader(
-        xmlReaderForMemory(text, static_cast<int>(length), "", "", MEMORY_OPTIONS));
-    if (reader == nullptr) {
-        reportDocumentError(collector, "Cannot read the XML model");
-        return -1;
-    }
-    return runReader(std::move(reader), builder, collector, newSyntax);
+    // libxml2 reads the caller's text in place; it outlives the readers.
+    auto open = [text, length](int options) {
+        return XMLReader::ReaderHandle(
+            xmlReaderForMemory(text, static_cast<int>(length), "", "", options));
+    };
+    return runReader(open, MEMORY_OPTIONS, builder, collector, newSyntax);
 }
 
 int readXmlModelFile(const char* filename, ParserBuilder* builder, ErrorCollector* collector,
                      bool newSyntax) {
     assert(filename != nullptr && builder != nullptr && collector != nullptr);
-    XMLReader::ReaderHandle reader(xmlReaderForFile(filename, "", FILE_OPTIONS));
-    if (reader == nullptr) {
-        reportDocumentError(collector, "Cannot read the XML model");
-        return -1;
-    }
-    return runReader(std::move(reader), builder, collector, newSyntax);
+    auto open = [filename](int options) {
+        return XMLReader::ReaderHandle(xmlReaderForFile(filename, "", options));
+    };
+    return runReader(open, FILE_OPTIONS, builder, collector, newSyntax);
 }
 
 void XMLReader::ReaderDeleter::operator()(_xmlTextReader* reader) const {
@@ -149,7 +203,28 @@ XMLReader::XMLReader(ReaderHandle reader, ParserBuilder* builder, ErrorCollector
     : reader(std::move(reader)), builder(builder), collector(collector), newSyntax(newSyntax),
       binding(collector, &path) {
     assert(this->reader != nullptr);
+    xmlTextReaderSetStructuredErrorHandler(this->reader.get(), &XMLReader::keepParseError, this);
     advance();
+}
+
+void XMLReader::keepParseError(void* context, xmlErrorPtr error) {
+    auto* self = static_cast<XMLReader*>(context);
+    if (error == nullptr || error->level < XML_ERR_ERROR || error->message == nullptr ||
+        !self->parseError.empty()) {
+        return;
+    }
+    std::string message = error->message;
+    while (!message.empty() && isSpace(message.back())) {
+        message.pop_back();
+    }
+    self->parseError = message + " at line " + std::to_string(error->line);
+}
+
+void XMLReader::failNotWellFormed() {
+    if (parseError.empty()) {
+        fail("%s", NOT_WELL_FORMED);
+    }
+    fail("%s: %s", NOT_WELL_FORMED, parseError.c_str());
 }
 
 XMLReader::~XMLReader() = default;
@@ -201,9 +276,12 @@ void XMLReader::advance() {
     }
     const int result = xmlTextReaderRead(reader.get());
     if (result < 0)
-        fail("%s", NOT_WELL_FORMED);
+        failNotWellFormed();
     if (result == 0)
         fail("Unexpected end of the XML model");
+    // Entities are not substituted: text that names one would be lost.
+    if (nodeType() == XML_READER_TYPE_ENTITY_REFERENCE)
+        fail("Entity references are not supported (\"&%s;\")", localName());
     if (nodeType() == XML_READER_TYPE_ELEMENT) {
         const ElementTag tag = currentTag();
         if (tag == TAG_UNKNOWN)

@@ -13,6 +13,7 @@
 #include <string>
 
 struct _xmlTextReader;
+struct _xmlError;
 
 namespace ZELK {
 
@@ -21,7 +22,12 @@ namespace ZELK {
 // builder's template operations, every declaration, parameter list, label,
 // instantiation and system text through the grammar. Faults go to the
 // collector. Answers 0, or -1 when the document could not be read to the end
-// of its "nta" element; the reason is then in the collector as an error.
+// of its "nta" element; the reason is then in the collector as an error (a
+// document libxml2 cannot read with libxml2's reason and line). Entities are
+// never substituted or loaded: a document type declaration that declares
+// entities is refused, and so is a reference to one. A document without a
+// document type declaration may hold text nodes and attribute values beyond
+// libxml2's usual 10 MB limit.
 int readXmlModelText(const char* text, ParserBuilder* builder, ErrorCollector* collector,
                      bool newSyntax);
 
@@ -111,9 +117,15 @@ class XMLReader {
     void reportError(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void reportErrorV(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
     [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Fails with libxml2's first error, when it gave one, after the message.
+    [[noreturn]] void failNotWellFormed();
+    // libxml2's error handler: keeps the first error's message and line, so
+    // that nothing goes to standard error.
+    static void keepParseError(void* context, _xmlError* error);
     void parse(const char* text, int part);
     ParserBuilder& ownCall();
 
+    std::string parseError; // libxml2's first error, "" when none
     ReaderHandle reader;
     std::map<std::string, std::string> locations; // id -> location name
     ParserBuilder* builder;

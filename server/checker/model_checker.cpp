@@ -5,6 +5,9 @@
 #include "engine/reachability_filter.h"
 #include "engine/reduction_mode.h"
 #include "engine/sorting_random_filter.h"
+#include "foundation/connectable_collection.h"
+#include "foundation/function_to_sink_adapter.h"
+#include "foundation/settings_keys.h"
 #include "runtime/diagnostics.h"
 #include "runtime/variable_info.h"
 #include "server/job.h"
@@ -117,6 +120,30 @@ ObjectHandle<TraceSimulation> ModelChecker::makeSimulation(ObjectHandle<Trace> t
     activate();
     return ObjectHandle<TraceSimulation>(
         new TraceSimulation(trace, getSystem().get(), start, *registry));
+}
+
+GlobalState* ModelChecker::delayStart(const GlobalState* state) {
+    activate();
+    using StateFilter = pipeline::Filter<GlobalState, GlobalState>;
+    pipeline::ConnectableCollection members;
+    auto* delay = registry->createAs<StateFilter>("delay-filter");
+    members.add(delay);
+    if (delay == nullptr) {
+        return state->clone();
+    }
+    GlobalState* delayed = nullptr;
+    auto keep = [&delayed](GlobalState* reached) {
+        delayed = reached;
+        return true;
+    };
+    auto* sink = new pipeline::FunctionToSinkAdapter<decltype(keep), GlobalState>(keep);
+    members.add(sink);
+    delay->setSink(sink);
+    members.setPropertyAll(settings::SYSTEM, getSystem().get());
+    members.activateAll();
+    delay->put(state->clone());
+    members.deactivateAll();
+    return delayed;
 }
 
 GlobalState* ModelChecker::getSuccessor(const GlobalState* state, ObjectHandle<Trace> trace) {

@@ -59,6 +59,12 @@ class ModelChecker : public TivaneSystem {
     // A replay of the trace from a clone of start over this model.
     ObjectHandle<TraceSimulation> makeSimulation(ObjectHandle<Trace> trace,
                                                  const GlobalState* start);
+    // A clone of state after the searches' own delay stage (the registry's
+    // "delay-filter": time passes unless a location is urgent or committed
+    // or an urgent synchronisation is enabled, then the invariants narrow
+    // it), as a search treats its initial state; null when the invariants
+    // fail. The clone is the caller's; state stays unchanged.
+    GlobalState* delayStart(const GlobalState* state);
     // The state after delay, the trace's transitions and delay, from state
     // (the caller's); null when the trace cannot be taken. The clone is the
     // caller's. std::bad_alloc passes through; any other failure becomes a

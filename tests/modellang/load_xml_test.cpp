@@ -398,8 +398,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"syntax error, unexpected $end", "/nta/template[2]/location[3]/label[1]",
                    "1.4-1.4", "x <"}},
                  {}},
-        LoadCase{
-            "NotXml", "no XML here", false, {{"The XML model is not well-formed", "", "", ""}}, {}},
+        LoadCase{"NotXml",
+                 "no XML here",
+                 false,
+                 {{"The XML model is not well-formed: Document is empty at line 1", "", "", ""}},
+                 {}},
         LoadCase{"NoSystem",
                  "<nta><declaration>int i;</declaration></nta>",
                  false,
@@ -692,7 +695,9 @@ TEST(LoadWithReader, ExceptionsBecomeErrors) {
     EXPECT_EQ(collector.getPath(), nullptr);
 }
 
-TEST(LoadXml, LibxmlMessagesGoToStandardErrorOnly) {
+// libxml2's reason goes into the report; nothing is printed, neither on
+// standard output (the protocol's channel) nor on standard error.
+TEST(LoadXml, LibxmlMessagesGoToTheReportOnly) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     TimedAutomataSystem system;
@@ -701,7 +706,11 @@ TEST(LoadXml, LibxmlMessagesGoToStandardErrorOnly) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "");
-    EXPECT_NE(err, "");
+    EXPECT_EQ(err, "");
+    ASSERT_EQ(collector.errorList().size(), 1u);
+    EXPECT_EQ(collector.errorList()[0].message,
+              "The XML model is not well-formed: Extra content at the end of the document at "
+              "line 1");
 }
 
 } // namespace

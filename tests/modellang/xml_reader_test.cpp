@@ -385,12 +385,25 @@ INSTANTIATE_TEST_SUITE_P(
              {"parameter identifier expected", "/nta/template[1]/parameter"}},
             {}},
         // Structural failures: the read ends with a message of its own.
-        ReadCase{"NotXml", "this is not XML", -1, {{"The XML model is not well-formed", ""}}, {}},
-        ReadCase{"EmptyText", "", -1, {{"The XML model is not well-formed", ""}}, {}},
+        // libxml2's reason and line follow the message.
+        ReadCase{"NotXml",
+                 "this is not XML",
+                 -1,
+                 {{"The XML model is not well-formed: Document is empty at line 1", ""}},
+                 {}},
+        ReadCase{"EmptyText",
+                 "",
+                 -1,
+                 {{"The XML model is not well-formed: Extra content at the end of the document at "
+                   "line 1",
+                   ""}},
+                 {}},
         ReadCase{"Truncated",
                  "<nta><declaration>int x;</declaration><system>sys",
                  -1,
-                 {{"The XML model is not well-formed", "/nta/system"}},
+                 {{"The XML model is not well-formed: Extra content at the end of the document at "
+                   "line 1",
+                   "/nta/system"}},
                  {"declareVariable(x,0,0)"}},
         ReadCase{"RootIsNotNta",
                  "<template/>",

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct Conversation {
     int status;
     std::string replies;
@@ -88,6 +90,12 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"CaseCounts", "Ping\nping\n", 0, "error\nPing: Unknown command\n.\nok\npong\n.\n"},
         LoopCase{"CarriageReturnIsPartOfTheName", "ping\r\n", 0,
                  "error\nping\r: Unknown command\n.\n"},
+        LoopCase{"NulByteInTheCommandLineIsRefused", "ping\0x\nping\n"s, 0,
+                 "error\nNUL byte in command line\n.\nok\npong\n.\n"},
+        LoopCase{"NulByteAloneIsRefused", "\0\nping\n"s, 0,
+                 "error\nNUL byte in command line\n.\nok\npong\n.\n"},
+        LoopCase{"NulByteInARequestLineIsRefused", "echo\nab\0c\nping\n"s, 0,
+                 "error\nNUL byte in request\n.\nok\npong\n.\n"},
         LoopCase{"CommandTextIsNotAFormat", "%s%n%d\n", 0, "error\n%s%n%d: Unknown command\n.\n"},
         LoopCase{"EighteenCharactersAreRead", "abcdefghijklmnopqr\nping\n", 0,
                  "error\nabcdefghijklmnopqr: Unknown command\n.\nok\npong\n.\n"},

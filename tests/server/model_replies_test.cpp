@@ -1,3 +1,4 @@
+#include "runtime/builder_failure.h"
 #include "runtime/exceptions.h"
 #include "server/model_replies.h"
 #include "server/server_exceptions.h"
@@ -63,12 +64,18 @@ TEST(ModelBuild, RefusalsOfACleanModelBecomeUnsupportedErrors) {
 TEST(ModelReplies, RefusalAndAcceptance) {
     std::vector<ZELK::ErrorEntry> warnings{
         {ZELK::SourcePosition{2, 3, 2, 9}, "/nta/declaration", "Unused\nthing"}};
-    EXPECT_EQ(formatModelRefusal(warnings, "Cannot evaluate initialiser: Division by zero at line "
-                                           "1"),
-              "ok\n"
-              "error\n\n-1 -1 -1 -1\nCannot evaluate initialiser: Division by zero at line 1\n.\n"
-              "warning\n/nta/declaration\n2 3 2 9\nUnused thing\n.\n"
-              ".\n.\n");
+    EXPECT_EQ(
+        formatModelRefusal(
+            warnings, UnsupportedError("Cannot evaluate initialiser: Division by zero at line 1")),
+        "ok\n"
+        "error\n\n-1 -1 -1 -1\nCannot evaluate initialiser: Division by zero at line 1\n.\n"
+        "warning\n/nta/declaration\n2 3 2 9\nUnused thing\n.\n"
+        ".\n.\n");
+    // A refused declaration brings its path and position.
+    EXPECT_EQ(
+        formatModelRefusal({}, DeclarationRefusal("/nta/template[2]/declaration",
+                                                  ZELK::SourcePosition{1, 7, 1, 9}, "Too many")),
+        "ok\nerror\n/nta/template[2]/declaration\n1 7 1 9\nToo many\n.\n.\n.\n");
 
     auto model = RuntimeModel::fromText("clock x; int i;\n"
                                         "process P(const int id) { state s; init s; }\n"

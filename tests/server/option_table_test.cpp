@@ -134,13 +134,13 @@ class RecordingTarget : public OptionTarget {
 
 struct OptionLinesCase {
     const char* name;
-    const char* input;
+    std::string input;
     std::vector<std::pair<OptionCode, int>> changes;
-    const char* message; // "" when all lines were applied
+    const char* message; // "" when the lines were applied, else none was
     const char* unread;
 };
 
-TEST(OptionLines, ApplyLineByLineUntilTheEndOrAFailure) {
+TEST(OptionLines, ApplyAllLinesInTurnOrNoneOnAFailure) {
     using C = OptionCode;
     const OptionLinesCase cases[] = {
         {"Nothing", ".\nrest", {}, "", "rest"},
@@ -159,25 +159,33 @@ TEST(OptionLines, ApplyLineByLineUntilTheEndOrAFailure) {
         {"UnknownNamesAreSkipped", "colour blue\nTrace 9\ntrace 2\n.\n", {{C::Trace, 2}}, "", ""},
         {"TraceCheckedOnEveryLine",
          "trace 3\ntrace 3\ntrace 4\nlater\n.\n",
-         {{C::Trace, 3}},
+         {},
          "Invalid setting for trace option",
          "later\n.\n"},
         {"BadReduction",
          "order 2\nreduction -1\norder 1\n.\n",
-         {{C::Order, 2}},
+         {},
          "Invalid reduction",
          "order 1\n.\n"},
         {"LowerCaseT", "reuse t\n.\n", {}, "Protocol violation: T, F, 0 or 1 expected", ".\n"},
         {"NameAlone", "order\n.\n", {}, "Syntax error", ".\n"},
         {"NameAndBlanks", "order   \n.\n", {}, "Syntax error", ".\n"},
         {"EmptyLine", "\n.\n", {}, "Syntax error", ".\n"},
-        {"BadZoneFormat",
-         "zoneFormat 0\nzoneFormat 2\n.\n",
-         {{C::ZoneFormat, 0}},
-         "Invalid zone format",
+        {"BadZoneFormat", "zoneFormat 0\nzoneFormat 2\n.\n", {}, "Invalid zone format", ".\n"},
+        {"EndOfInput", "order 1\n", {}, "Syntax error", ""},
+        {"CarriageReturnIsNoEndLine", "order 1\n.\r\n.\n", {}, "Syntax error", ".\n"},
+        // A value that differs from the stored one only through an earlier
+        // line is checked against that line's value.
+        {"LaterLinesSeeEarlierOnes",
+         "zoneFormat 0\nzoneFormat 0\nzoneFormat 1\n.\n",
+         {{C::ZoneFormat, 0}, {C::ZoneFormat, 1}},
+         "",
+         ""},
+        {"NulByteAppliesNothing",
+         std::string("trace 2\nor\0der 1\n.\n", 19),
+         {},
+         "NUL byte in request",
          ".\n"},
-        {"EndOfInput", "order 1\n", {{C::Order, 1}}, "Syntax error", ""},
-        {"CarriageReturnIsNoEndLine", "order 1\n.\r\n.\n", {{C::Order, 1}}, "Syntax error", ".\n"},
     };
     for (const OptionLinesCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -21,27 +23,23 @@ std::string protocolErrorOf(Call call) {
     return "";
 }
 
-TEST(ReadInt, ConvertsLikeDecimalScanWithinInt) {
+TEST(ReadInt, ConvertsSignAndDigitsWithinInt) {
     struct Case {
         const char* line;
         int value;
     };
     for (Case c : {Case{"12", 12},
-                   {"12abc", 12},
-                   {"  7 word", 7},
                    {"+3", 3},
                    {"-3", -3},
-                   {"\t\v5", 5},
                    {"0", 0},
                    {"-0", 0},
                    {"007", 7},
-                   {"5\r", 5},
                    {"2147483647", INT_MAX},
                    {"-2147483648", INT_MIN},
                    {"00000000000000000000042", 42}}) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(readInt(c.line), c.value);
-        // An independent reading of the lines that sscanf handles soundly.
+        // An independent reading of the accepted lines.
         int scanned = 0;
         ASSERT_EQ(std::sscanf(c.line, "%d", &scanned), 1);
         EXPECT_EQ(scanned, c.value);
@@ -49,12 +47,56 @@ TEST(ReadInt, ConvertsLikeDecimalScanWithinInt) {
 }
 
 TEST(ReadInt, RefusesLinesWithoutIntegerAndValuesOutsideInt) {
-    for (const char* line :
-         {"", "  ", ".", "+", "-", "+-1", "- 1", "x1", "2147483648", "-2147483649", "4294967296",
-          "99999999999", "99999999999999999999999"}) {
+    for (const char* line : {"", "  ", ".", "+", "-", "+-1", "- 1", "x1", "2147483648",
+                             "-2147483649", "4294967296", "99999999999", "99999999999999999999999",
+                             // Anything around or inside the digits: a line is one integer.
+                             "0junk", "12abc", "0.5", "1e0", "0x10", "  7 word", " 7", "7 ",
+                             "\t\v5", "5\r", "1,000", "--1", "1-", "+ 3", "99999999999x", "２"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(protocolErrorOf([&] { readInt(line); }), "Bad integer value");
     }
+}
+
+// The accepted lines are exactly those of one optional sign and at least one
+// digit whose value lies within int; checked against a reading through a
+// 64-bit conversion on random lines over a small alphabet.
+TEST(ReadInt, AgreesWithASignAndDigitsReferenceOnRandomLines) {
+    const char alphabet[] = {'0', '1', '9', '+', '-', ' ', 'e', '.', '\r', '\0', '7', '4'};
+    std::mt19937 random(11);
+    int accepted = 0;
+    int refused = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string line(random() % 12, ' ');
+        for (char& c : line) {
+            c = alphabet[random() % sizeof alphabet];
+        }
+        std::optional<long long> expected;
+        std::size_t digits = line.size() - (!line.empty() && (line[0] == '+' || line[0] == '-'));
+        bool onlyDigits =
+            digits > 0 &&
+            line.find_first_not_of("0123456789", line.size() - digits) == std::string::npos;
+        if (onlyDigits) {
+            long long value = std::stoll(line); // at most 11 characters: no overflow
+            if (value >= INT_MIN && value <= INT_MAX) {
+                expected = value;
+            }
+        }
+        SCOPED_TRACE(testing::PrintToString(line));
+        std::string error = protocolErrorOf([&] {
+            int value = readInt(line);
+            ASSERT_TRUE(expected.has_value());
+            EXPECT_EQ(value, *expected);
+        });
+        if (expected) {
+            EXPECT_EQ(error, "");
+            ++accepted;
+        } else {
+            EXPECT_EQ(error, "Bad integer value");
+            ++refused;
+        }
+    }
+    EXPECT_GT(accepted, 500);
+    EXPECT_GT(refused, 500);
 }
 
 TEST(ReadBool, JudgesTheFirstCharacter) {
@@ -112,6 +154,32 @@ TEST(ReadRequestLine, KeepsUpTo98CharactersThenFailsTheInput) {
     EXPECT_TRUE(in.fail());
     EXPECT_EQ(readRequestLine(in), "");
     EXPECT_EQ(readRequestLine(in), "");
+}
+
+// A NUL byte would cut the text short where it reaches a parser as a C
+// string; every reader refuses it, after consuming the line or the whole
+// block, so that the rest of the request stays in the input.
+TEST(ReadNulByte, RequestLinesAndBlocksHoldingOneAreRefused) {
+    using namespace std::string_literals;
+    const std::string nul = "NUL byte in request";
+    std::istringstream lines("5\0"s + "junk\n\0\n.\n"s);
+    EXPECT_EQ(protocolErrorOf([&] { readRequestLine(lines); }), nul);
+    EXPECT_EQ(protocolErrorOf([&] { readRequestLine(lines); }), nul);
+    EXPECT_EQ(readRequestLine(lines), ".");
+
+    for (const std::string& block :
+         {"E<> P.B\0 && false\n.\nnext\n"s, "</nta>\0garbage\n.\nnext\n"s, "\0\n.\nnext\n"s,
+          "a\nb\n\0\n.\nnext\n"s}) {
+        SCOPED_TRACE(testing::PrintToString(block));
+        std::istringstream in(block);
+        std::string text;
+        EXPECT_EQ(protocolErrorOf([&] { readBlock(in, text); }), nul);
+        EXPECT_EQ(readRequestLine(in), "next");
+    }
+    // An incomplete block is still the end of input, NUL or not.
+    std::istringstream open("a\0b\n"s);
+    std::string text;
+    EXPECT_FALSE(readBlock(open, text));
 }
 
 TEST(ReadRequestLine, LastLineWithoutLineFeedAndEndOfInput) {
