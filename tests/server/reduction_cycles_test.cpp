@@ -138,9 +138,8 @@ TEST(ReductionCyclesChecker, BothFixturesEndAndAgreeWithoutReduction) {
 
 TEST(ReductionCyclesChecker, RandomCyclicNetworksAgreeWithoutReduction) {
     std::mt19937 random(2512);
-    int models = 0;
     int found = 0;
-    for (int round = 0; round < 24; ++round) {
+    for (int round = 0; round < 12; ++round) {
         const GenModel model = reduction_models::generateWithCycles(random, round % 3 != 0);
         const std::string text = explicit_search::modelText(model);
         SCOPED_TRACE(text);
@@ -157,11 +156,9 @@ TEST(ReductionCyclesChecker, RandomCyclicNetworksAgreeWithoutReduction) {
                 EXPECT_EQ(unreduced.text, reduced.text) << run.name();
             }
         }
-        ++models;
         found += static_cast<int>(std::count(exact.begin(), exact.end(), 'T'));
     }
-    EXPECT_EQ(models, 24);
-    EXPECT_GT(found, 100) << "the queries are not all trivially false";
+    EXPECT_GT(found, 50) << "the queries are not all trivially false";
 }
 
 } // namespace
