@@ -25,9 +25,9 @@ ExpansionFilter::ExpansionFilter() {
     members.add(storeFlag);
     traceStage = new TraceStoreFilter();
     members.add(traceStage);
-    auto* onTransition = pipeline::newMemberSink(this, &ExpansionFilter::expandTransition);
+    auto* onTransition = pipeline::newMemberSink(this, &ExpansionFilter::collectTransition);
     members.add(onTransition);
-    transitionAdapter = onTransition;
+    transitionCollector = onTransition;
     auto* onState = pipeline::newMemberSink(this, &ExpansionFilter::expandState);
     members.add(onState);
     stateAdapter = onState;
@@ -44,7 +44,7 @@ void ExpansionFilter::setProperty(const char* key, void* value) {
 
 void ExpansionFilter::activate() {
     members.activateAll();
-    transitions->setSink(transitionAdapter);
+    transitions->setSink(transitionCollector);
     if (traceFlag) {
         successors->setSink(traceStage);
         traceStage->setSink(storeFlag);
@@ -55,12 +55,59 @@ void ExpansionFilter::activate() {
     delay->setSink(stateAdapter);
 }
 
-void ExpansionFilter::regenerateFrom(GlobalState* state) {
+bool ExpansionFilter::collectTransition(Pair* transition) {
     try {
-        transitions->put(state->clone());
+        pending.push_back(*transition);
+    } catch (...) {
+        transition->first->release();
+        throw;
+    }
+    return true;
+}
+
+void ExpansionFilter::openFrame(GlobalState* state) {
+    try {
+        frames.push_back(Frame{state, pending.size(), pending.size()});
     } catch (...) {
         state->release();
         throw;
+    }
+    // On a failure the frame stays: the caller drops it with its state.
+    transitions->put(state->clone());
+}
+
+bool ExpansionFilter::followFrames(size_t base) {
+    for (;;) {
+        const size_t top = frames.size() - 1;
+        if (frames[top].next < pending.size()) {
+            const size_t k = frames[top].next++;
+            Pair transition = pending[k];
+            pending[k].first = nullptr; // followed: the successor chain owns it
+            // May open a frame above this one (expandState).
+            expandTransition(&transition);
+            continue;
+        }
+        GlobalState* state = frames[top].state;
+        pending.resize(frames[top].begin);
+        frames.pop_back();
+        const bool answer = next->put(state);
+        if (frames.size() == base) {
+            return answer;
+        }
+    }
+}
+
+void ExpansionFilter::dropFrames(size_t base) {
+    while (frames.size() > base) {
+        const Frame& top = frames.back();
+        for (size_t k = top.next; k < pending.size(); ++k) {
+            if (pending[k].first != nullptr) {
+                pending[k].first->release();
+            }
+        }
+        pending.resize(top.begin);
+        top.state->release();
+        frames.pop_back();
     }
 }
 
@@ -72,10 +119,17 @@ bool ExpansionFilter::put(GlobalStateReference* stored) {
         state->release();
         throw;
     }
-    if (reductionMode != 0) {
-        regenerateFrom(state);
+    if (reductionMode == 0) {
+        return next->put(state);
     }
-    return next->put(state);
+    const size_t base = frames.size();
+    try {
+        openFrame(state);
+        return followFrames(base);
+    } catch (...) {
+        dropFrames(base);
+        throw;
+    }
 }
 
 bool ExpansionFilter::expandTransition(Pair* transition) {
@@ -94,8 +148,8 @@ bool ExpansionFilter::expandTransition(Pair* transition) {
 }
 
 bool ExpansionFilter::expandState(GlobalState* state) {
-    regenerateFrom(state);
-    return next->put(state);
+    openFrame(state);
+    return true;
 }
 
 pipeline::Connectable* makeExpansionFilter() {

@@ -9,13 +9,21 @@
 
 // The analysis of a complete process: urgent masks and lists per location,
 // and the store locations, a set of locations that cuts every cycle of the
-// location graph.
+// location graph reachable from the initial location. A search with
+// state-space reduction stores only states in which a moved process lands on
+// one of its store locations; a cycle without one would be walked forever.
 //
 // The graph is kept as marks per location by target (sorted by target), not
 // as an n x n matrix: marks 1 (a sending edge) over 3 (an edge without
-// synchronisation) over 2 (receiving edges only), 0 for no edge. The walk is a
-// depth-first search with an explicit stack, in the order of the recursive
-// definition: targets in increasing order.
+// synchronisation) over 2 (receiving edges only), 0 for no edge. Both walks
+// are depth-first searches with explicit stacks, targets in increasing order.
+//
+// The first walk closes one cycle per edge back onto the path and marks it
+// only when it holds no store location yet and does not merely receive. That
+// leaves cycles uncut which share a closing edge with a cycle already cut, or
+// which the walk never closes because they run through a location visited
+// before. The second walk cuts whatever is left: the targets of its back edges
+// in the graph without the store locations (self-loops included).
 
 namespace {
 
@@ -180,6 +188,88 @@ class StoreLocationWalk {
     std::vector<Frame> frames;
 };
 
+// Makes the reachable part of the graph without the store locations acyclic
+// by adding the target of every back edge of a depth-first search over it.
+// Every reachable location outside the store locations is a root in turn
+// (the initial location first), so parts reached only through store
+// locations are walked too.
+class CycleCutWalk {
+  public:
+    CycleCutWalk(const std::vector<Targets>& graph, std::vector<bool>& store)
+        : graph(graph), store(store), colour(graph.size(), WHITE) {}
+
+    void run(int initial) {
+        const std::vector<int> reachable = reachableFrom(initial);
+        for (const int root : reachable) {
+            if (colour[static_cast<size_t>(root)] == WHITE && !store[static_cast<size_t>(root)]) {
+                walkFrom(root);
+            }
+        }
+    }
+
+  private:
+    enum Colour : uint8_t { WHITE, ON_PATH, DONE };
+
+    struct Frame {
+        int location;
+        size_t next;
+    };
+
+    // The initial location, then every other location it reaches, in
+    // increasing order.
+    std::vector<int> reachableFrom(int initial) const {
+        std::vector<bool> seen(graph.size(), false);
+        std::vector<int> work{initial};
+        seen[static_cast<size_t>(initial)] = true;
+        while (!work.empty()) {
+            const int l = work.back();
+            work.pop_back();
+            for (const auto& [t, m] : graph[static_cast<size_t>(l)]) {
+                if (!seen[static_cast<size_t>(t)]) {
+                    seen[static_cast<size_t>(t)] = true;
+                    work.push_back(t);
+                }
+            }
+        }
+        std::vector<int> order{initial};
+        for (size_t l = 0; l < graph.size(); ++l) {
+            if (seen[l] && static_cast<int>(l) != initial) {
+                order.push_back(static_cast<int>(l));
+            }
+        }
+        return order;
+    }
+
+    void walkFrom(int root) {
+        colour[static_cast<size_t>(root)] = ON_PATH;
+        frames.push_back(Frame{root, 0});
+        while (!frames.empty()) {
+            Frame& frame = frames.back();
+            const Targets& targets = graph[static_cast<size_t>(frame.location)];
+            if (frame.next == targets.size()) {
+                colour[static_cast<size_t>(frame.location)] = DONE;
+                frames.pop_back();
+                continue;
+            }
+            const size_t t = static_cast<size_t>(targets[frame.next++].first);
+            if (store[t]) {
+                continue;
+            }
+            if (colour[t] == ON_PATH) {
+                store[t] = true; // a back edge: its target cuts the cycle it closes
+            } else if (colour[t] == WHITE) {
+                colour[t] = ON_PATH;
+                frames.push_back(Frame{static_cast<int>(t), 0});
+            }
+        }
+    }
+
+    const std::vector<Targets>& graph;
+    std::vector<bool>& store;
+    std::vector<Colour> colour;
+    std::vector<Frame> frames;
+};
+
 } // namespace
 
 void Process::analyse() {
@@ -201,5 +291,6 @@ void Process::analyse() {
     }
     if (initial != nullptr) {
         StoreLocationWalk(graph, storeLocations).run(initial->localIndex);
+        CycleCutWalk(graph, storeLocations).run(initial->localIndex);
     }
 }

@@ -29,7 +29,9 @@ struct EdgeSpec {
 };
 
 // The store-location analysis written literally: an n x n matrix of marks and
-// a recursive walk over a path list whose front is the current location.
+// a recursive walk over a path list whose front is the current location,
+// then a recursive depth-first search over the reachable locations outside
+// the store locations that marks the target of every back edge.
 class ReferenceAnalysis {
   public:
     ReferenceAnalysis(int n, const std::vector<EdgeSpec>& edges)
@@ -54,10 +56,55 @@ class ReferenceAnalysis {
     std::vector<bool> run(int initial) {
         std::list<int> path{initial};
         compute(path);
+        cutRemainingCycles(initial);
         return store;
     }
 
   private:
+    void cutRemainingCycles(int initial) {
+        std::vector<bool> reached(static_cast<size_t>(n), false);
+        reach(initial, reached);
+        std::vector<int> colour(static_cast<size_t>(n), 0); // 0 new, 1 on the path, 2 done
+        std::vector<int> roots{initial};
+        for (int l = 0; l < n; ++l) {
+            if (l != initial && reached[static_cast<size_t>(l)]) {
+                roots.push_back(l);
+            }
+        }
+        for (const int root : roots) {
+            if (colour[static_cast<size_t>(root)] == 0 && !store[static_cast<size_t>(root)]) {
+                cutFrom(root, colour);
+            }
+        }
+    }
+
+    void reach(int l, std::vector<bool>& reached) const {
+        if (reached[static_cast<size_t>(l)]) {
+            return;
+        }
+        reached[static_cast<size_t>(l)] = true;
+        for (int t = 0; t < n; ++t) {
+            if (mark(l, t) != 0) {
+                reach(t, reached);
+            }
+        }
+    }
+
+    void cutFrom(int l, std::vector<int>& colour) {
+        colour[static_cast<size_t>(l)] = 1;
+        for (int t = 0; t < n; ++t) {
+            if (mark(l, t) == 0 || store[static_cast<size_t>(t)]) {
+                continue;
+            }
+            if (colour[static_cast<size_t>(t)] == 1) {
+                store[static_cast<size_t>(t)] = true;
+            } else if (colour[static_cast<size_t>(t)] == 0) {
+                cutFrom(t, colour);
+            }
+        }
+        colour[static_cast<size_t>(l)] = 2;
+    }
+
     int mark(int a, int b) const { return marks[static_cast<size_t>(a)][static_cast<size_t>(b)]; }
 
     void compute(std::list<int>& path) {
@@ -134,14 +181,37 @@ TEST_F(ProcessTest, StoreLocationCases) {
     };
     const std::vector<Case> cases = {
         {"unsynchronised self-loop", 2, {{0, 1, {}}, {1, 1, {}}}, {false, true}},
-        {"receiving self-loop", 1, {{0, 0, {-1}}}, {false}},
+        // Cycles that only receive are cut like every other cycle.
+        {"receiving self-loop", 1, {{0, 0, {-1}}}, {true}},
         {"sending self-loop", 1, {{0, 0, {1}}}, {true}},
-        {"cycle of receives", 3, {{0, 1, {-1}}, {1, 2, {-2}}, {2, 0, {-1}}}, {false, false, false}},
+        {"cycle of receives", 3, {{0, 1, {-1}}, {1, 2, {-2}}, {2, 0, {-1}}}, {true, false, false}},
         {"cycle with one send", 3, {{0, 1, {-1}}, {1, 2, {2}}, {2, 0, {-1}}}, {true, false, false}},
         {"cycle already cut",
          3,
          {{0, 1, {}}, {1, 1, {}}, {1, 2, {}}, {2, 0, {}}},
          {false, true, false}},
+        // 0 -> 2 -> 0 shares its closing edge with 0 -> 1 -> 2 -> 0, cut at 1.
+        {"cycle beside a cut one",
+         4,
+         {{0, 1, {}}, {1, 1, {}}, {1, 2, {}}, {2, 0, {}}, {0, 2, {}}},
+         {true, true, false, false}},
+        // 0 -> 2 -> 0 beside a cycle that only receives.
+        {"cycle beside a receiving one",
+         3,
+         {{0, 1, {-1}}, {1, 2, {}}, {2, 0, {}}, {0, 2, {}}},
+         {true, false, false}},
+        // The case before, reached only through the store location 1.
+        {"cycle behind a store location",
+         5,
+         {{0, 1, {}},
+          {1, 1, {}},
+          {1, 2, {}},
+          {2, 3, {}},
+          {3, 3, {}},
+          {3, 4, {}},
+          {4, 2, {}},
+          {2, 4, {}}},
+         {false, true, true, true, false}},
         {"unreachable cycle", 3, {{1, 2, {}}, {2, 1, {}}}, {false, false, false}},
         {"send wins over receive", 2, {{0, 1, {-1}}, {1, 0, {-2}}, {1, 0, {1}}}, {true, false}},
     };
