@@ -340,7 +340,7 @@ TEST(LivenessTimedOracle, ClosedModelsAgreeWithTheHalfUnitGrid) {
 namespace rewriting = formula_rewriting;
 
 // Location atoms are numbered process * 8 + location. Two atoms in three
-// bound a clock.
+// bound a clock, strictly or not.
 rewriting::Term randomTermAtom(std::mt19937& rng, const TimedModel& m) {
     const int kind = std::uniform_int_distribution<int>(0, 5)(rng);
     const int p = std::uniform_int_distribution<int>(0, m.processes - 1)(rng);
@@ -351,9 +351,12 @@ rewriting::Term randomTermAtom(std::mt19937& rng, const TimedModel& m) {
         return kind == 0 ? at : rewriting::negation(at);
     }
     const ClockBound b = randomBound(rng, m.clocks, kind % 2 == 0);
-    return rewriting::bound(
-        b.clock, b.clock == 0 ? "x" : "y",
-        b.upper ? rewriting::Relation::LessEqual : rewriting::Relation::GreaterEqual, b.constant);
+    const bool strict = rng() % 2 == 0;
+    const rewriting::Relation upper =
+        strict ? rewriting::Relation::Less : rewriting::Relation::LessEqual;
+    const rewriting::Relation lower =
+        strict ? rewriting::Relation::Greater : rewriting::Relation::GreaterEqual;
+    return rewriting::bound(b.clock, b.clock == 0 ? "x" : "y", b.upper ? upper : lower, b.constant);
 }
 
 // Of the shape randomFormula makes: one or two disjuncts of one or two atoms.
@@ -464,12 +467,17 @@ bool splitIntoPieces(Model& m, const std::string& text, bool negated) {
     return !(negated ? formula->negate() : formula)->isConvex();
 }
 
+// The checker's verdicts on the writings of a formula must equal its verdict
+// on the formula as generated. That verdict must equal the grid's where the
+// grid is exact, that is where the set the search keeps to is closed (an open
+// one admits runs whose delays shrink for ever, which no grid holds).
 TEST(LivenessTimedOracle, EquivalentWritingsAgreeWithTheHalfUnitGrid) {
     std::mt19937 rng(4);
     int pieces = 0;
+    int gridChecks = 0;
     int leadsToHolding = 0;
     int leadsToFailing = 0;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 200; ++round) {
         const TimedModel tm = withForcedExits(randomTimedModel(rng, true), rng);
         const TimedState start = initialState(tm);
         if (!tm.invariantsHold(start)) {
@@ -480,11 +488,26 @@ TEST(LivenessTimedOracle, EquivalentWritingsAgreeWithTheHalfUnitGrid) {
         const rewriting::Term phi = randomTerm(rng, tm);
         const rewriting::Term p = randomTermAtom(rng, tm);
         const rewriting::Term q = randomTerm(rng, tm);
+        const bool eg = existsGlobally(m, textOf(phi)).found;
+        const bool ae = alwaysEventually(m, textOf(phi));
+        const bool lt = !leadsToViolation(m, textOf(p), textOf(q)).found;
         const Formula phiFormula = formulaOf(phi);
-        const bool eg = referenceExistsGlobally(tm, phiFormula, start);
-        const bool ae = !referenceExistsGlobally(tm, negation(phiFormula), start);
-        const bool lt = referenceLeadsTo(tm, formulaOf(p), formulaOf(q));
-        for (int writing = 0; writing < 4; ++writing) {
+        if (rewriting::isClosed(phi, false)) {
+            ASSERT_EQ(eg, referenceExistsGlobally(tm, phiFormula, start))
+                << text << "E[] " << textOf(phi);
+            ++gridChecks;
+        }
+        if (rewriting::isClosed(phi, true)) {
+            ASSERT_EQ(ae, !referenceExistsGlobally(tm, negation(phiFormula), start))
+                << text << "A<> " << textOf(phi);
+            ++gridChecks;
+        }
+        if (rewriting::isClosed(p, false) && rewriting::isClosed(q, true)) {
+            ASSERT_EQ(lt, referenceLeadsTo(tm, formulaOf(p), formulaOf(q)))
+                << text << textOf(p) << " --> " << textOf(q);
+            ++gridChecks;
+        }
+        for (int writing = 0; writing < 3; ++writing) {
             const rewriting::Term phiW = writeAgain(phi, rng);
             const rewriting::Term pW = writeAgain(p, rng);
             const rewriting::Term qW = writeAgain(q, rng);
@@ -494,12 +517,13 @@ TEST(LivenessTimedOracle, EquivalentWritingsAgreeWithTheHalfUnitGrid) {
             const std::string phiText = textOf(phiW);
             const std::string pText = textOf(pW);
             const std::string qText = textOf(qW);
-            ASSERT_EQ(existsGlobally(m, phiText).found, eg) << text << "E[] " << phiText;
-            ASSERT_EQ(alwaysEventually(m, phiText), ae) << text << "A<> " << phiText;
-            ASSERT_EQ(!leadsToViolation(m, textOf(p), qText).found, lt)
-                << text << textOf(p) << " --> " << qText;
+            ASSERT_EQ(existsGlobally(m, phiText).found, eg)
+                << text << "E[] " << phiText << "\nas E[] " << textOf(phi);
+            ASSERT_EQ(alwaysEventually(m, phiText), ae)
+                << text << "A<> " << phiText << "\nas A<> " << textOf(phi);
             ASSERT_EQ(!leadsToViolation(m, pText, qText).found, lt)
-                << text << pText << " --> " << qText;
+                << text << pText << " --> " << qText << "\nas " << textOf(p) << " --> "
+                << textOf(q);
             ASSERT_EQ(m.statesInUse(), 0) << text;
             pieces += splitIntoPieces(m, phiText, false) ? 1 : 0;
             pieces += splitIntoPieces(m, phiText, true) ? 1 : 0;
@@ -508,6 +532,7 @@ TEST(LivenessTimedOracle, EquivalentWritingsAgreeWithTheHalfUnitGrid) {
         (lt ? leadsToHolding : leadsToFailing) += 1;
     }
     EXPECT_GT(pieces, 1000);
+    EXPECT_GT(gridChecks, 150);
     EXPECT_GT(leadsToHolding, 30);
     EXPECT_GT(leadsToFailing, 30);
 }

@@ -181,6 +181,24 @@ inline long disjunctCount(const Term& t, bool negated, long limit) {
     return 1;
 }
 
+// Whether every clock bound of t (of its complement, when negated) is
+// non-strict once the negations are pushed to the leaves.
+inline bool isClosed(const Term& t, bool negated) {
+    switch (t.kind) {
+    case Term::Kind::Atom:
+        return true;
+    case Term::Kind::Bound:
+        return isStrict(t.relation) == negated;
+    case Term::Kind::Not:
+        return isClosed(t.parts.front(), !negated);
+    case Term::Kind::And:
+    case Term::Kind::Or:
+        return std::all_of(t.parts.begin(), t.parts.end(),
+                           [negated](const Term& p) { return isClosed(p, negated); });
+    }
+    return false;
+}
+
 // The complement, negation pushed to the leaves: bounds flip, atoms are
 // negated, And and Or swap.
 inline Term complement(const Term& t) {
