@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace liveness_harness;
@@ -63,14 +64,20 @@ const LeadsToCase LEADS_TO[] = {
 
 TEST(LivenessEquivalentSides, LeadsToVerdictDependsOnlyOnTheSet) {
     for (const LeadsToCase& c : LEADS_TO) {
+        std::pair<int, int> firstWitness{-2, -2};
         for (const std::string& q : OUTSIDE_ONE_TO_THREE) {
             Model m(c.model);
             const Outcome violation = leadsToViolation(m, "P.a", q);
             EXPECT_EQ(!violation.found, c.holds) << c.name << ": P.a --> " << q;
             if (violation.found) {
-                // The run stops at b, reached by the edge from the start.
+                // The run stops at b, reached by the edge from the start; the
+                // same record for every writing.
                 EXPECT_EQ(violation.witness.first, violation.witness.second) << c.name << ": " << q;
                 EXPECT_GT(violation.witness.first, 0) << c.name << ": " << q;
+                if (q == OUTSIDE_ONE_TO_THREE.front()) {
+                    firstWitness = violation.witness;
+                }
+                EXPECT_EQ(violation.witness, firstWitness) << c.name << ": " << q;
             }
             EXPECT_EQ(m.statesInUse(), 0) << c.name << ": " << q;
         }
