@@ -33,7 +33,9 @@ void DeadlockDetector::setProperty(const char* key, void* value) {
     if (key == settings::SYSTEM) {
         system = static_cast<System*>(value);
     } else if (key == settings::EXPRESSION) {
-        negatedProperty = static_cast<TCTLExpression*>(value)->negate();
+        auto* property = static_cast<TCTLExpression*>(value);
+        negatedProperty = property->negate();
+        propertyConvex = property->isConvex();
     }
 }
 
@@ -99,6 +101,12 @@ bool DeadlockDetector::hasDeadlock() {
     if (timeCanPassIn(delayed)) {
         delayed->delay();
         system->checkInvariants(delayed);
+        if (!propertyConvex) {
+            // The state is one convex piece of the property; waiting may carry
+            // it into a neighbouring piece, where other transitions are enabled.
+            pending.clear();
+            transitionStage->put(delayed);
+        }
     }
     currentCanDelay = timeCanPassIn(current);
     remaining = region::toCDD(current->zone);

@@ -62,6 +62,9 @@ class DeadlockDetector : public pipeline::CompoundFilter<std::pair<GlobalState*,
 
     ObjectHandle<System> system;
     ObjectHandle<TCTLExpression> negatedProperty;
+    // A non-convex property reaches the detector one convex piece at a time:
+    // the transitions are then taken from the whole delay, not the piece.
+    bool propertyConvex = true;
     pipeline::Filter<Pair, Pair>* successorStage = nullptr;
     pipeline::Filter<GlobalState, Pair>* transitionStage = nullptr;
     cdd::CddHandle remaining;

@@ -2,7 +2,9 @@
 // urgent), against an explicit-state search written here: E[] phi holds when
 // a phi-path from the start reaches a phi-cycle or a phi-state without
 // successors; A<> psi is not E[] not psi; p --> q fails when a reachable
-// p-state satisfies E[] not q.
+// p-state satisfies E[] not q. The formulas are also given in random
+// equivalent writings, which must not change a verdict.
+#include "tests/support/formula_rewriting.h"
 #include "tests/support/liveness_harness.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +281,99 @@ TEST(LivenessOracle, UrgentModelsAgreeWithExplicitSearch) {
         (eg ? agreedTrue : agreedFalse) += 1;
     }
     // Both verdicts occur often enough for the comparison to mean something.
+    EXPECT_GT(agreedTrue, 15);
+    EXPECT_GT(agreedFalse, 15);
+}
+
+namespace rewriting = formula_rewriting;
+
+// Atoms: location P<p>.L<l> numbered 8 * p + l, v<v> == c numbered
+// 100 + 8 * v + c; negations through Not. The clock stays 0.
+rewriting::Term randomTermAtom(std::mt19937& rng, const RandomModel& m) {
+    const int kind = std::uniform_int_distribution<int>(0, 5)(rng);
+    const int p = std::uniform_int_distribution<int>(0, m.processes - 1)(rng);
+    const int l = std::uniform_int_distribution<int>(0, m.locations - 1)(rng);
+    const int v = std::uniform_int_distribution<int>(0, m.variables - 1)(rng);
+    const int c = std::uniform_int_distribution<int>(0, VALUES - 1)(rng);
+    const rewriting::Term location =
+        rewriting::atom(8 * p + l, "P" + std::to_string(p) + ".L" + std::to_string(l));
+    const rewriting::Term value =
+        rewriting::atom(100 + 8 * v + c, "v" + std::to_string(v) + " == " + std::to_string(c));
+    switch (kind) {
+    case 0:
+        return location;
+    case 1:
+        return rewriting::negation(location);
+    case 2:
+        return value;
+    case 3:
+        return rewriting::negation(value);
+    case 4:
+        return rewriting::bound(0, "x", rewriting::Relation::LessEqual, c);
+    default:
+        return rewriting::bound(0, "x", rewriting::Relation::Greater, c);
+    }
+}
+
+// Of the shape randomFormula makes.
+rewriting::Term randomTerm(std::mt19937& rng, const RandomModel& m) {
+    std::vector<rewriting::Term> disjuncts;
+    const int count = std::uniform_int_distribution<int>(1, 3)(rng);
+    for (int d = 0; d < count; ++d) {
+        std::vector<rewriting::Term> conjuncts;
+        const int size = std::uniform_int_distribution<int>(1, 2)(rng);
+        for (int c = 0; c < size; ++c) {
+            conjuncts.push_back(randomTermAtom(rng, m));
+        }
+        disjuncts.push_back(rewriting::combine(rewriting::Term::Kind::And, std::move(conjuncts)));
+    }
+    return rewriting::combine(rewriting::Term::Kind::Or, std::move(disjuncts));
+}
+
+Formula formulaOf(const rewriting::Term& t) {
+    return {rewriting::textOf(t), [t](const DiscreteState& s) {
+                return rewriting::holds(t, [&s](const rewriting::Term& leaf) {
+                    if (leaf.kind == rewriting::Term::Kind::Bound) {
+                        return rewriting::boundHoldsInHalves(leaf, 0);
+                    }
+                    if (leaf.atom < 100) {
+                        return s.locations[leaf.atom / 8] == leaf.atom % 8;
+                    }
+                    return s.values[(leaf.atom - 100) / 8] == (leaf.atom - 100) % 8;
+                });
+            }};
+}
+
+TEST(LivenessOracle, UrgentModelsAgreeInEveryWriting) {
+    std::mt19937 rng(1910);
+    int agreedTrue = 0;
+    int agreedFalse = 0;
+    for (int round = 0; round < 60; ++round) {
+        const RandomModel rm = randomModel(rng);
+        const std::string text = rm.text();
+        Model m(text);
+        const rewriting::Term phi = randomTerm(rng, rm);
+        const rewriting::Term p = randomTerm(rng, rm);
+        const rewriting::Term q = randomTerm(rng, rm);
+        const Formula phiFormula = formulaOf(phi);
+        const Formula notPhi{"",
+                             [phiFormula](const DiscreteState& s) { return !phiFormula.holds(s); }};
+        const bool eg = oracleExistsGlobally(rm, phiFormula, initialState(rm));
+        const bool af = !oracleExistsGlobally(rm, notPhi, initialState(rm));
+        const bool leadsTo = oracleLeadsTo(rm, formulaOf(p), formulaOf(q));
+        for (int writing = 0; writing < 3; ++writing) {
+            const std::string phiText =
+                rewriting::textOf(rewriting::rewriteBounded(phi, rng, 4, 3));
+            const std::string pText = rewriting::textOf(rewriting::rewriteBounded(p, rng, 4, 3));
+            const std::string qText = rewriting::textOf(rewriting::rewriteBounded(q, rng, 4, 3));
+            ASSERT_EQ(existsGlobally(m, phiText).found, eg) << text << "E[] " << phiText;
+            ASSERT_EQ(alwaysEventually(m, phiText), af) << text << "A<> " << phiText;
+            ASSERT_EQ(!leadsToViolation(m, pText, qText).found, leadsTo)
+                << text << pText << " --> " << qText;
+            ASSERT_EQ(m.statesInUse(), 0) << text;
+        }
+        (eg ? agreedTrue : agreedFalse) += 1;
+    }
     EXPECT_GT(agreedTrue, 15);
     EXPECT_GT(agreedFalse, 15);
 }
