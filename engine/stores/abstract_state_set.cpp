@@ -84,6 +84,7 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
     PendingReset reset(pending);
     mark = markIt;
     const uint32_t hash = keyHash(state);
+    prepareCompare(state);
     HashEntry* candidate = IntrusiveHashTable::findFrom(hash, table.head(hash));
     while (candidate != nullptr) {
         Entry* entry = static_cast<Entry*>(candidate);
@@ -149,6 +150,7 @@ void AbstractStateSet::removeDominated(Entry* entry) {
 
 bool AbstractStateSet::contains(GlobalState* state) {
     const uint32_t hash = keyHash(state);
+    prepareCompare(state);
     for (HashEntry* candidate = IntrusiveHashTable::findFrom(hash, table.head(hash));
          candidate != nullptr; candidate = IntrusiveHashTable::findFrom(hash, candidate->next)) {
         if (covers(static_cast<Entry*>(candidate), state)) {

@@ -60,6 +60,9 @@ class AbstractStateSet : public StateSet<StateKey> {
     virtual void freeEntry(Entry* entry) = 0;
     // Frees every entry in the table.
     virtual void freeAll();
+    // Called once before the entries of the state's chain are compared with
+    // it, so that a kind can summarise the state once per look-up.
+    virtual void prepareCompare(GlobalState* /*state*/) {}
     // 1 the entry covers the state; 0 the entry was enlarged to take the
     // state in; 2 neither (the entry may have been removed as dominated).
     virtual int compareForAdd(Entry* entry, GlobalState* state) = 0;
