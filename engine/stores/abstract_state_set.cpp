@@ -10,6 +10,12 @@
 
 namespace {
 
+// Whether the tags show that the entry neither covers the state nor, when
+// both ways count, lies inside it.
+bool tagsExclude(uint64_t stateTag, uint64_t entryTag, bool bothWays) {
+    return (stateTag & ~entryTag) != 0 && (!bothWays || (entryTag & ~stateTag) != 0);
+}
+
 // Clears the set's pending entry when an add ends, whichever way it ends: a
 // dominated locked entry that no new entry of this add replaced stays
 // unlinked and locked until its key comes back, and is never forwarded to an
@@ -84,32 +90,38 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
     PendingReset reset(pending);
     mark = markIt;
     const uint32_t hash = keyHash(state);
-    prepareCompare(state);
-    HashEntry* candidate = IntrusiveHashTable::findFrom(hash, table.head(hash));
-    while (candidate != nullptr) {
-        Entry* entry = static_cast<Entry*>(candidate);
-        HashEntry* following = entry->next;
-        switch (compareForAdd(entry, state)) {
-        case 1:
-            if (mark) {
-                entry->flags |= MARKED;
+    const uint64_t tag = coverTag(state);
+    if (std::vector<EntryIndex::Slot>* slots = index.find(hash)) {
+        const bool bothWays = comparesBothWays();
+        // Newest first; a removed entry shifts only the slots already seen.
+        for (size_t k = slots->size(); k-- > 0;) {
+            const EntryIndex::Slot slot = (*slots)[k];
+            if (tagsExclude(tag, slot.tag, bothWays)) {
+                continue;
             }
-            return 0;
-        case 0:
-            if (mark) {
-                entry->flags |= MARKED;
+            Entry* entry = static_cast<Entry*>(slot.entry);
+            switch (compareForAdd(entry, state)) {
+            case 1:
+                if (mark) {
+                    entry->flags |= MARKED;
+                }
+                return 0;
+            case 0:
+                if (mark) {
+                    entry->flags |= MARKED;
+                }
+                if ((entry->flags & LOCKED) != 0 || !lock) {
+                    return ADD_NEW;
+                }
+                entry->flags |= LOCKED;
+                *key = entry;
+                return ADD_NEW | ADD_KEY;
+            default:
+                break;
             }
-            if ((entry->flags & LOCKED) != 0 || !lock) {
-                return ADD_NEW;
-            }
-            entry->flags |= LOCKED;
-            *key = entry;
-            return ADD_NEW | ADD_KEY;
-        default:
-            break;
         }
-        candidate = IntrusiveHashTable::findFrom(hash, following);
     }
+    index.reserveOne(hash);
     Entry* entry = makeEntry(state);
     entry->hash = hash;
     entry->flags = STORED | (mark ? MARKED : 0u);
@@ -121,6 +133,7 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
         freeEntry(entry);
         throw;
     }
+    index.append(hash, tag, entry);
     if (pending != nullptr) {
         entry->flags |= LOCKED;
         pending->next = entry;
@@ -135,9 +148,14 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
     return ADD_NEW;
 }
 
+void AbstractStateSet::unlinkEntry(Entry* entry) {
+    index.erase(entry->hash, entry);
+    table.remove(entry);
+}
+
 void AbstractStateSet::removeDominated(Entry* entry) {
     entry->flags &= ~STORED;
-    table.remove(entry);
+    unlinkEntry(entry);
     if ((entry->flags & MARKED) != 0) {
         mark = true;
     }
@@ -150,11 +168,14 @@ void AbstractStateSet::removeDominated(Entry* entry) {
 
 bool AbstractStateSet::contains(GlobalState* state) {
     const uint32_t hash = keyHash(state);
-    prepareCompare(state);
-    for (HashEntry* candidate = IntrusiveHashTable::findFrom(hash, table.head(hash));
-         candidate != nullptr; candidate = IntrusiveHashTable::findFrom(hash, candidate->next)) {
-        if (covers(static_cast<Entry*>(candidate), state)) {
-            return true;
+    const uint64_t tag = coverTag(state);
+    if (std::vector<EntryIndex::Slot>* slots = index.find(hash)) {
+        for (size_t k = slots->size(); k-- > 0;) {
+            const EntryIndex::Slot& slot = (*slots)[k];
+            if (!tagsExclude(tag, slot.tag, false) &&
+                covers(static_cast<Entry*>(slot.entry), state)) {
+                return true;
+            }
         }
     }
     return false;
@@ -192,7 +213,7 @@ void AbstractStateSet::remove(StateKey key) {
     Entry* entry = resolve(key);
     assert((entry->flags & STORED) != 0 && "remove of a key whose entry is not stored");
     entry->flags &= ~STORED;
-    table.remove(entry);
+    unlinkEntry(entry);
     if ((entry->flags & LOCKED) != 0) {
         return;
     }
@@ -218,6 +239,11 @@ bool AbstractStateSet::isMarked(StateKey key) {
 }
 
 void AbstractStateSet::clear() {
+    // The kept entries go back to their buckets in reverse order, and so
+    // their slots; the index is filtered while every entry is still there.
+    index.keepReversed([](const HashEntry* entry) {
+        return (static_cast<const Entry*>(entry)->flags & (LOCKED | MARKED)) != 0;
+    });
     for (uint32_t i = 0; i < table.getBucketCount(); ++i) {
         HashEntry* chain = table.takeBucket(i);
         while (chain != nullptr) {
@@ -233,6 +259,7 @@ void AbstractStateSet::clear() {
 }
 
 void AbstractStateSet::freeAll() {
+    index.clear();
     for (uint32_t i = 0; i < table.getBucketCount(); ++i) {
         HashEntry* chain = table.takeBucket(i);
         while (chain != nullptr) {

@@ -1,6 +1,7 @@
 #ifndef ENGINE_STORES_ABSTRACT_STATE_SET_H
 #define ENGINE_STORES_ABSTRACT_STATE_SET_H
 
+#include "engine/stores/entry_index.h"
 #include "engine/stores/state_set.h"
 #include "foundation/intrusive_hash_table.h"
 #include "runtime/system.h"
@@ -60,9 +61,14 @@ class AbstractStateSet : public StateSet<StateKey> {
     virtual void freeEntry(Entry* entry) = 0;
     // Frees every entry in the table.
     virtual void freeAll();
-    // Called once before the entries of the state's chain are compared with
-    // it, so that a kind can summarise the state once per look-up.
-    virtual void prepareCompare(GlobalState* /*state*/) {}
+    // A summary of the state's zone, monotone under coverage: when an entry
+    // covers a state, the state's tag has no bit that the entry's tag (the
+    // tag of the state that made it) lacks. An entry whose tag shows that it
+    // neither covers the state nor, when comparesBothWays, lies inside it is
+    // passed over without compareForAdd or covers. 0 rules nothing out.
+    virtual uint64_t coverTag(GlobalState* /*state*/) { return 0; }
+    // Whether compareForAdd also finds entries that the state dominates.
+    virtual bool comparesBothWays() { return false; }
     // 1 the entry covers the state; 0 the entry was enlarged to take the
     // state in; 2 neither (the entry may have been removed as dominated).
     virtual int compareForAdd(Entry* entry, GlobalState* state) = 0;
@@ -86,11 +92,15 @@ class AbstractStateSet : public StateSet<StateKey> {
     static Entry* resolve(StateKey key);
 
     IntrusiveHashTable table;
+    // The same entries by hash, with their tags: the look-ups scan these.
+    EntryIndex index;
 
   private:
     class SetEnumerator;
 
     void release(Entry* entry);
+    // Takes a stored entry out of the table and the index.
+    void unlinkEntry(Entry* entry);
 
     Entry* pending = nullptr;
     bool mark = false;

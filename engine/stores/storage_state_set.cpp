@@ -92,7 +92,6 @@ AbstractStateSet::Entry* StorageStateSet::makeEntry(GlobalState* state) {
         throw;
     }
     entry->traceIndex = state->traceIndex;
-    entry->signature = dbmInclusionSignature(dbm, dim);
     entry->cost = state->getCost();
     entry->storeFlag = state->storeFlag;
     return entry;
@@ -115,24 +114,18 @@ int StorageStateSet::relationTo(const StorageEntry* entry, GlobalState* state) {
     return zones->relation(state->zone->matrix(), state->zone->dim, entry->zone);
 }
 
-void StorageStateSet::prepareCompare(GlobalState* state) {
-    stateSignature = dbmInclusionSignature(state->zone->matrix(), state->zone->dim);
+uint64_t StorageStateSet::coverTag(GlobalState* state) {
+    return dbmInclusionSignature(state->zone->matrix(), state->zone->dim);
 }
 
-bool StorageStateSet::signatureExcludes(const StorageEntry* entry, bool bothWays) const {
-    // The null handle (one clock) answers without a look at any matrix.
-    if (entry->zone == nullptr) {
-        return false;
-    }
-    const uint64_t stored = entry->signature;
-    const bool notInside = (stateSignature & ~stored) != 0;
-    return notInside && (!bothWays || (stored & ~stateSignature) != 0);
+bool StorageStateSet::comparesBothWays() {
+    makeStores();
+    return zones->isExact();
 }
 
 int StorageStateSet::compareForAdd(Entry* base, GlobalState* state) {
     auto* entry = static_cast<StorageEntry*>(base);
-    makeStores();
-    if (signatureExcludes(entry, zones->isExact()) || !sameDiscrete(entry, state)) {
+    if (!sameDiscrete(entry, state)) {
         return 2;
     }
     return decideForAdd(entry, relationTo(entry, state), entry->cost, state->getCost());
@@ -140,7 +133,7 @@ int StorageStateSet::compareForAdd(Entry* base, GlobalState* state) {
 
 bool StorageStateSet::covers(Entry* base, GlobalState* state) {
     auto* entry = static_cast<StorageEntry*>(base);
-    if (signatureExcludes(entry, false) || !sameDiscrete(entry, state)) {
+    if (!sameDiscrete(entry, state)) {
         return false;
     }
     const int r = relationTo(entry, state);

@@ -16,12 +16,9 @@
 // stores are made on the first activate (or on first use).
 class StorageStateSet : public AbstractStateSet {
   public:
-    // The trace index comes first, where it fills the header's padding. The
-    // signature is the zone's inclusion signature: most zones of a discrete
-    // part are told apart by it without reading the stored zone.
+    // The trace index comes first, where it fills the header's padding.
     struct StorageEntry : Entry {
         int32_t traceIndex;
-        uint64_t signature;
         storage::VectorHandle locations;
         storage::VectorHandle integers;
         storage::VectorHandle metas;
@@ -46,7 +43,9 @@ class StorageStateSet : public AbstractStateSet {
   protected:
     Entry* makeEntry(GlobalState* state) override;
     void freeEntry(Entry* entry) override;
-    void prepareCompare(GlobalState* state) override;
+    // The zone's inclusion signature.
+    uint64_t coverTag(GlobalState* state) override;
+    bool comparesBothWays() override;
     int compareForAdd(Entry* entry, GlobalState* state) override;
     bool covers(Entry* entry, GlobalState* state) override;
     void readEntry(const Entry* entry, GlobalState* state) override;
@@ -57,15 +56,8 @@ class StorageStateSet : public AbstractStateSet {
     void makeStores();
     bool sameDiscrete(const StorageEntry* entry, GlobalState* state);
     int relationTo(const StorageEntry* entry, GlobalState* state);
-    // Whether the signatures alone show the state's zone to be not inside
-    // the entry's (and, when the store is exact, the entry's not inside the
-    // state's): then the relation is DIFFERENT, and the discrete part need
-    // not be compared either.
-    bool signatureExcludes(const StorageEntry* entry, bool bothWays) const;
 
     bool compact = true;
-    // The inclusion signature of the zone of the state being looked up.
-    uint64_t stateSignature = 0;
     // Declared before the stores, so that it is destroyed after them.
     DataAllocator allocator;
     std::unique_ptr<storage::DiscreteStorage> discrete;
