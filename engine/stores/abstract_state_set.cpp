@@ -100,6 +100,7 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
                 continue;
             }
             Entry* entry = static_cast<Entry*>(slot.entry);
+            scanPosition = k;
             switch (compareForAdd(entry, state)) {
             case 1:
                 if (mark) {
@@ -125,15 +126,7 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
     Entry* entry = makeEntry(state);
     entry->hash = hash;
     entry->flags = STORED | (mark ? MARKED : 0u);
-    try {
-        table.insert(entry);
-    } catch (...) {
-        // The table grew after linking the entry: take it out again.
-        table.remove(entry);
-        freeEntry(entry);
-        throw;
-    }
-    index.append(hash, tag, entry);
+    linkEntry(entry, tag);
     if (pending != nullptr) {
         entry->flags |= LOCKED;
         pending->next = entry;
@@ -148,9 +141,29 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
     return ADD_NEW;
 }
 
+void AbstractStateSet::linkEntry(Entry* entry, uint64_t tag) {
+    const uint32_t buckets = table.getBucketCount();
+    try {
+        table.insert(entry);
+    } catch (...) {
+        // The table failed to grow after linking the entry: take it out again.
+        table.remove(entry);
+        freeEntry(entry);
+        throw;
+    }
+    index.append(entry->hash, tag, entry);
+    // Growth reverses the entries of one hash in their chain, the new one
+    // (linked before it) with them.
+    if (table.getBucketCount() != buckets) {
+        index.reverseAll();
+    }
+}
+
 void AbstractStateSet::unlinkEntry(Entry* entry) {
-    index.erase(entry->hash, entry);
-    table.remove(entry);
+    // The entry of the next slot is before this one in the chain: the walk
+    // for the link starts there.
+    HashEntry* before = index.erase(entry->hash, entry, scanPosition);
+    table.removeAfter(before, entry);
 }
 
 void AbstractStateSet::removeDominated(Entry* entry) {

@@ -54,6 +54,8 @@ class AbstractStateSet : public StateSet<StateKey> {
     bool hasPending() const { return pending != nullptr; }
     // Locked keys given up without unlock; nothing counts them yet.
     int32_t leakedKeys() const { return leaked; }
+    // Whether the look-up index mirrors the hash chains (for tests).
+    bool indexMirrorsTable() { return index.mirrors(table); }
 
   protected:
     // A new entry holding the state (link, hash and flags are set by add).
@@ -101,8 +103,13 @@ class AbstractStateSet : public StateSet<StateKey> {
     void release(Entry* entry);
     // Takes a stored entry out of the table and the index.
     void unlinkEntry(Entry* entry);
+    // Links a made entry into the table and the index; on failure neither
+    // holds it and it is freed.
+    void linkEntry(Entry* entry, uint64_t tag);
 
     Entry* pending = nullptr;
+    // The slot of the entry an add is comparing, where a removal looks first.
+    size_t scanPosition = 0;
     bool mark = false;
     int32_t leaked = 0;
     SystemHandle system;

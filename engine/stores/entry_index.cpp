@@ -1,5 +1,6 @@
 #include "engine/stores/entry_index.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <utility>
@@ -78,18 +79,54 @@ void EntryIndex::append(uint32_t hash, uint64_t tag, HashEntry* entry) noexcept 
     group->slots.push_back(Slot{tag, entry});
 }
 
-void EntryIndex::erase(uint32_t hash, const HashEntry* entry) noexcept {
+HashEntry* EntryIndex::erase(uint32_t hash, const HashEntry* entry, size_t hint) noexcept {
     Group* group = lookup(hash);
     assert(group != nullptr && "erase of an entry of no group");
     std::vector<Slot>& slots = group->slots;
-    // Searched from the newest slot: recent entries are the likelier to go.
-    for (size_t k = slots.size(); k-- > 0;) {
-        if (slots[k].entry == entry) {
-            slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(k));
-            return;
+    size_t k = hint;
+    if (k >= slots.size() || slots[k].entry != entry) {
+        // Searched from the slot nearest the chain's head.
+        k = slots.size();
+        while (k > 0 && slots[k - 1].entry != entry) {
+            --k;
+        }
+        assert(k > 0 && "erase of an entry not in its group");
+        --k;
+    }
+    HashEntry* before = k + 1 < slots.size() ? slots[k + 1].entry : nullptr;
+    slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(k));
+    return before;
+}
+
+void EntryIndex::reverseAll() {
+    for (Group& group : groups) {
+        std::reverse(group.slots.begin(), group.slots.end());
+    }
+}
+
+bool EntryIndex::mirrors(const IntrusiveHashTable& table) {
+    size_t slotCount = 0;
+    for (const Group& group : groups) {
+        slotCount += group.slots.size();
+    }
+    if (slotCount != table.getCount()) {
+        return false;
+    }
+    for (const Group& group : groups) {
+        // The group's slots from the last, against the hash's entries along its chain.
+        size_t k = group.slots.size();
+        for (const HashEntry* entry =
+                 IntrusiveHashTable::findFrom(group.hash, table.head(group.hash));
+             entry != nullptr; entry = IntrusiveHashTable::findFrom(group.hash, entry->next)) {
+            if (k == 0 || group.slots[--k].entry != entry) {
+                return false;
+            }
+        }
+        if (k != 0) {
+            return false;
         }
     }
-    assert(false && "erase of an entry not in its group");
+    return true;
 }
 
 void EntryIndex::clear() {

@@ -8,10 +8,15 @@
 #include <vector>
 
 // The entries of a state set grouped by key hash, each with a 64-bit tag, in
-// one array per hash: the entries of one discrete part are scanned in order
-// of addition without following a link per entry, and a tag rules most of
-// them out without reading the entry at all. The groups live in an
-// open-addressing table of distinct hashes; a group left empty stays.
+// one array per hash: the entries of one discrete part are scanned without
+// following a link per entry, and a tag rules most of them out without
+// reading the entry at all. The groups live in an open-addressing table of
+// distinct hashes; a group left empty stays.
+//
+// A group mirrors its hash's entries in the set's hash chain: the last slot
+// is the one nearest the chain's head. The set appends what it pushes at the
+// head and reverses every group when its table reverses the chains (growth
+// and clearing do), so that scans meet entries in chain order.
 class EntryIndex {
   public:
     struct Slot {
@@ -23,8 +28,8 @@ class EntryIndex {
     EntryIndex(const EntryIndex&) = delete;
     EntryIndex& operator=(const EntryIndex&) = delete;
 
-    // The slots of the hash in order of addition (erasures keep the order),
-    // or null when the hash has no group.
+    // The slots of the hash (erasures keep the order), or null when the hash
+    // has no group.
     std::vector<Slot>* find(uint32_t hash);
     // Makes room for one more slot of the hash, so that the next append of
     // that hash cannot fail. Throws std::bad_alloc, the index unchanged but
@@ -32,12 +37,19 @@ class EntryIndex {
     void reserveOne(uint32_t hash);
     // Adds the slot last in its group; reserveOne must have made room.
     void append(uint32_t hash, uint64_t tag, HashEntry* entry) noexcept;
-    // Takes the entry's slot out of its group; the entry must be there.
-    void erase(uint32_t hash, const HashEntry* entry) noexcept;
+    // Takes the entry's slot out of its group (the entry must be there,
+    // looked for at position hint first) and answers the entry of the next
+    // slot, which lies before it in the chain, or null.
+    HashEntry* erase(uint32_t hash, const HashEntry* entry, size_t hint) noexcept;
+    // Reverses the order of every group.
+    void reverseAll();
     // Keeps in each group only the slots whose entry keep answers true
     // for, in reverse order.
     template <class Keep>
     void keepReversed(Keep keep);
+    // Whether every group holds exactly its hash's entries of the chains of
+    // table, in chain order (a consistency check for tests).
+    bool mirrors(const IntrusiveHashTable& table);
     // Forgets every group.
     void clear();
 
@@ -69,12 +81,8 @@ void EntryIndex::keepReversed(Keep keep) {
             }
         }
         slots.resize(kept);
-        for (size_t i = 0; i < kept / 2; ++i) {
-            const Slot swapped = slots[i];
-            slots[i] = slots[kept - 1 - i];
-            slots[kept - 1 - i] = swapped;
-        }
     }
+    reverseAll();
 }
 
 #endif
