@@ -67,8 +67,10 @@ EntryIndex::Group& EntryIndex::findOrAdd(uint32_t hash) {
 
 void EntryIndex::reserveOne(uint32_t hash) {
     std::vector<Slot>& slots = findOrAdd(hash).slots;
+    // Growth by half keeps the unused tail small: most stored states of a
+    // large space sit in a few large groups.
     if (slots.size() == slots.capacity()) {
-        slots.reserve(slots.empty() ? 4 : 2 * slots.size());
+        slots.reserve(slots.size() + slots.size() / 2 + 2);
     }
 }
 
