@@ -86,12 +86,37 @@ uint32_t AbstractStateSet::keyHash(const GlobalState* state) {
                      static_cast<uint32_t>(state->integers->count), h);
 }
 
+// The answer of add when the entry settles it (covers the state, or took it
+// in), or -1 when the look-up goes on.
+int AbstractStateSet::settle(Entry* entry, GlobalState* state, bool lock, StateKey* key) {
+    switch (compareForAdd(entry, state)) {
+    case 1:
+        if (mark) {
+            entry->flags |= MARKED;
+        }
+        return 0;
+    case 0:
+        if (mark) {
+            entry->flags |= MARKED;
+        }
+        if ((entry->flags & LOCKED) != 0 || !lock) {
+            return ADD_NEW;
+        }
+        entry->flags |= LOCKED;
+        *key = entry;
+        return ADD_NEW | ADD_KEY;
+    default:
+        return -1;
+    }
+}
+
 int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool markIt) {
     PendingReset reset(pending);
     mark = markIt;
     const uint32_t hash = keyHash(state);
     const uint64_t tag = coverTag(state);
-    if (std::vector<EntryIndex::Slot>* slots = index.find(hash)) {
+    std::vector<EntryIndex::Slot>* slots = index.find(hash);
+    if (slots != nullptr) {
         const bool bothWays = comparesBothWays();
         // Newest first; a removed entry shifts only the slots already seen.
         for (size_t k = slots->size(); k-- > 0;) {
@@ -99,30 +124,27 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
             if (tagsExclude(tag, slot.tag, bothWays)) {
                 continue;
             }
-            Entry* entry = static_cast<Entry*>(slot.entry);
             scanPosition = k;
-            switch (compareForAdd(entry, state)) {
-            case 1:
-                if (mark) {
-                    entry->flags |= MARKED;
-                }
-                return 0;
-            case 0:
-                if (mark) {
-                    entry->flags |= MARKED;
-                }
-                if ((entry->flags & LOCKED) != 0 || !lock) {
-                    return ADD_NEW;
-                }
-                entry->flags |= LOCKED;
-                *key = entry;
-                return ADD_NEW | ADD_KEY;
-            default:
-                break;
+            const int answer = settle(static_cast<Entry*>(slot.entry), state, lock, key);
+            if (answer >= 0) {
+                return answer;
             }
         }
+        index.reserveOne(hash);
+    } else if (HashEntry* only = IntrusiveHashTable::findFrom(hash, table.head(hash))) {
+        // A hash without a group has one entry at most.
+        const int answer = settle(static_cast<Entry*>(only), state, lock, key);
+        if (answer >= 0) {
+            return answer;
+        }
+        // When the entry stays (it may have gone as dominated), the new one is
+        // the second of the hash: the group starts with the first.
+        if (HashEntry* first = IntrusiveHashTable::findFrom(hash, table.head(hash))) {
+            index.reserveOne(hash);
+            index.append(hash, tagOf(static_cast<Entry*>(first)), first);
+            index.reserveOne(hash);
+        }
     }
-    index.reserveOne(hash);
     Entry* entry = makeEntry(state);
     entry->hash = hash;
     entry->flags = STORED | (mark ? MARKED : 0u);
@@ -151,7 +173,9 @@ void AbstractStateSet::linkEntry(Entry* entry, uint64_t tag) {
         freeEntry(entry);
         throw;
     }
-    index.append(entry->hash, tag, entry);
+    if (index.find(entry->hash) != nullptr) {
+        index.append(entry->hash, tag, entry);
+    }
     // Growth reverses the entries of one hash in their chain, the new one
     // (linked before it) with them.
     if (table.getBucketCount() != buckets) {
@@ -162,6 +186,10 @@ void AbstractStateSet::linkEntry(Entry* entry, uint64_t tag) {
 void AbstractStateSet::unlinkEntry(Entry* entry) {
     // The entry of the next slot is before this one in the chain: the walk
     // for the link starts there.
+    if (index.find(entry->hash) == nullptr) {
+        table.remove(entry);
+        return;
+    }
     HashEntry* before = index.erase(entry->hash, entry, scanPosition);
     table.removeAfter(before, entry);
 }
@@ -190,8 +218,10 @@ bool AbstractStateSet::contains(GlobalState* state) {
                 return true;
             }
         }
+        return false;
     }
-    return false;
+    HashEntry* only = IntrusiveHashTable::findFrom(hash, table.head(hash));
+    return only != nullptr && covers(static_cast<Entry*>(only), state);
 }
 
 AbstractStateSet::Entry* AbstractStateSet::resolve(StateKey key) {

@@ -71,6 +71,10 @@ class AbstractStateSet : public StateSet<StateKey> {
     virtual uint64_t coverTag(GlobalState* /*state*/) { return 0; }
     // Whether compareForAdd also finds entries that the state dominates.
     virtual bool comparesBothWays() { return false; }
+    // The tag of a stored entry, for an entry stored while its hash had no
+    // other: the tag coverTag gave its state, or all bits (ruling nothing
+    // out, the default).
+    virtual uint64_t tagOf(const Entry* /*entry*/) { return ~uint64_t{0}; }
     // 1 the entry covers the state; 0 the entry was enlarged to take the
     // state in; 2 neither (the entry may have been removed as dominated).
     virtual int compareForAdd(Entry* entry, GlobalState* state) = 0;
@@ -101,6 +105,7 @@ class AbstractStateSet : public StateSet<StateKey> {
     class SetEnumerator;
 
     void release(Entry* entry);
+    int settle(Entry* entry, GlobalState* state, bool lock, StateKey* key);
     // Takes a stored entry out of the table and the index.
     void unlinkEntry(Entry* entry);
     // Links a made entry into the table and the index; on failure neither

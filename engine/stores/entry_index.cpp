@@ -107,13 +107,6 @@ void EntryIndex::reverseAll() {
 }
 
 bool EntryIndex::mirrors(const IntrusiveHashTable& table) {
-    size_t slotCount = 0;
-    for (const Group& group : groups) {
-        slotCount += group.slots.size();
-    }
-    if (slotCount != table.getCount()) {
-        return false;
-    }
     for (const Group& group : groups) {
         // The group's slots from the last, against the hash's entries along its chain.
         size_t k = group.slots.size();
@@ -126,6 +119,15 @@ bool EntryIndex::mirrors(const IntrusiveHashTable& table) {
         }
         if (k != 0) {
             return false;
+        }
+    }
+    // A hash without a group has one entry.
+    for (uint32_t i = 0; i < table.getBucketCount(); ++i) {
+        for (const HashEntry* entry = table.bucket(i); entry != nullptr; entry = entry->next) {
+            if (lookup(entry->hash) == nullptr &&
+                IntrusiveHashTable::findFrom(entry->hash, entry->next) != nullptr) {
+                return false;
+            }
         }
     }
     return true;

@@ -13,6 +13,9 @@
 // reading the entry at all. The groups live in an open-addressing table of
 // distinct hashes; a group left empty stays.
 //
+// A set makes the group of a hash when the hash gets its second entry, so
+// that a space of one zone per discrete part costs nothing here.
+//
 // A group mirrors its hash's entries in the set's hash chain: the last slot
 // is the one nearest the chain's head. The set appends what it pushes at the
 // head and reverses every group when its table reverses the chains (growth
@@ -48,7 +51,8 @@ class EntryIndex {
     template <class Keep>
     void keepReversed(Keep keep);
     // Whether every group holds exactly its hash's entries of the chains of
-    // table, in chain order (a consistency check for tests).
+    // table, in chain order, and every other hash has one entry there (a
+    // consistency check for tests).
     bool mirrors(const IntrusiveHashTable& table);
     // Forgets every group.
     void clear();
