@@ -115,7 +115,13 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
     mark = markIt;
     const uint32_t hash = keyHash(state);
     const uint64_t tag = coverTag(state);
-    std::vector<EntryIndex::Slot>* slots = index.find(hash);
+    // The first entry of the hash along its chain tells whether it has a group.
+    HashEntry* first = IntrusiveHashTable::findFrom(hash, table.head(hash));
+    std::vector<EntryIndex::Slot>* slots = nullptr;
+    if (first != nullptr && (static_cast<Entry*>(first)->flags & GROUPED) != 0) {
+        slots = index.find(hash);
+    }
+    bool grouped = slots != nullptr;
     if (slots != nullptr) {
         const bool bothWays = comparesBothWays();
         // Newest first; a removed entry shifts only the slots already seen.
@@ -131,23 +137,25 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
             }
         }
         index.reserveOne(hash);
-    } else if (HashEntry* only = IntrusiveHashTable::findFrom(hash, table.head(hash))) {
-        // A hash without a group has one entry at most.
-        const int answer = settle(static_cast<Entry*>(only), state, lock, key);
+    } else if (first != nullptr) {
+        // A hash without a group has one entry.
+        const int answer = settle(static_cast<Entry*>(first), state, lock, key);
         if (answer >= 0) {
             return answer;
         }
         // When the entry stays (it may have gone as dominated), the new one is
         // the second of the hash: the group starts with the first.
-        if (HashEntry* first = IntrusiveHashTable::findFrom(hash, table.head(hash))) {
+        if (IntrusiveHashTable::findFrom(hash, table.head(hash)) == first) {
             index.reserveOne(hash);
             index.append(hash, tagOf(static_cast<Entry*>(first)), first);
+            static_cast<Entry*>(first)->flags |= GROUPED;
+            grouped = true;
             index.reserveOne(hash);
         }
     }
     Entry* entry = makeEntry(state);
     entry->hash = hash;
-    entry->flags = STORED | (mark ? MARKED : 0u);
+    entry->flags = STORED | (mark ? MARKED : 0u) | (grouped ? GROUPED : 0u);
     linkEntry(entry, tag);
     if (pending != nullptr) {
         entry->flags |= LOCKED;
@@ -173,7 +181,7 @@ void AbstractStateSet::linkEntry(Entry* entry, uint64_t tag) {
         freeEntry(entry);
         throw;
     }
-    if (index.find(entry->hash) != nullptr) {
+    if ((entry->flags & GROUPED) != 0) {
         index.append(entry->hash, tag, entry);
     }
     // Growth reverses the entries of one hash in their chain, the new one
@@ -186,7 +194,7 @@ void AbstractStateSet::linkEntry(Entry* entry, uint64_t tag) {
 void AbstractStateSet::unlinkEntry(Entry* entry) {
     // The entry of the next slot is before this one in the chain: the walk
     // for the link starts there.
-    if (index.find(entry->hash) == nullptr) {
+    if ((entry->flags & GROUPED) == 0) {
         table.remove(entry);
         return;
     }
@@ -209,19 +217,36 @@ void AbstractStateSet::removeDominated(Entry* entry) {
 
 bool AbstractStateSet::contains(GlobalState* state) {
     const uint32_t hash = keyHash(state);
-    const uint64_t tag = coverTag(state);
-    if (std::vector<EntryIndex::Slot>* slots = index.find(hash)) {
-        for (size_t k = slots->size(); k-- > 0;) {
-            const EntryIndex::Slot& slot = (*slots)[k];
-            if (!tagsExclude(tag, slot.tag, false) &&
-                covers(static_cast<Entry*>(slot.entry), state)) {
-                return true;
-            }
-        }
+    HashEntry* first = IntrusiveHashTable::findFrom(hash, table.head(hash));
+    if (first == nullptr) {
         return false;
     }
-    HashEntry* only = IntrusiveHashTable::findFrom(hash, table.head(hash));
-    return only != nullptr && covers(static_cast<Entry*>(only), state);
+    if ((static_cast<Entry*>(first)->flags & GROUPED) == 0) {
+        return covers(static_cast<Entry*>(first), state);
+    }
+    const uint64_t tag = coverTag(state);
+    std::vector<EntryIndex::Slot>* slots = index.find(hash);
+    for (size_t k = slots->size(); k-- > 0;) {
+        const EntryIndex::Slot& slot = (*slots)[k];
+        if (!tagsExclude(tag, slot.tag, false) && covers(static_cast<Entry*>(slot.entry), state)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AbstractStateSet::indexMirrorsTable() {
+    // An entry is marked grouped exactly when its hash has slots.
+    for (uint32_t i = 0; i < table.getBucketCount(); ++i) {
+        for (const HashEntry* e = table.bucket(i); e != nullptr; e = e->next) {
+            const bool marked = (static_cast<const Entry*>(e)->flags & GROUPED) != 0;
+            const std::vector<EntryIndex::Slot>* slots = index.find(e->hash);
+            if (marked != (slots != nullptr && !slots->empty())) {
+                return false;
+            }
+        }
+    }
+    return index.mirrors(table);
 }
 
 AbstractStateSet::Entry* AbstractStateSet::resolve(StateKey key) {

@@ -20,6 +20,8 @@ class AbstractStateSet : public StateSet<StateKey> {
     static constexpr uint32_t FORWARDED = 2;
     static constexpr uint32_t STORED = 4;
     static constexpr uint32_t MARKED = 8;
+    // The entry's hash has a group in the index (it had two entries once).
+    static constexpr uint32_t GROUPED = 16;
 
     // Every entry begins with this header; a forwarded entry's next is the
     // entry it forwards to.
@@ -55,7 +57,7 @@ class AbstractStateSet : public StateSet<StateKey> {
     // Locked keys given up without unlock; nothing counts them yet.
     int32_t leakedKeys() const { return leaked; }
     // Whether the look-up index mirrors the hash chains (for tests).
-    bool indexMirrorsTable() { return index.mirrors(table); }
+    bool indexMirrorsTable();
 
   protected:
     // A new entry holding the state (link, hash and flags are set by add).

@@ -108,6 +108,10 @@ void EntryIndex::reverseAll() {
 
 bool EntryIndex::mirrors(const IntrusiveHashTable& table) {
     for (const Group& group : groups) {
+        // An emptied group stays; its hash may have got one entry since.
+        if (!group.used || group.slots.empty()) {
+            continue;
+        }
         // The group's slots from the last, against the hash's entries along its chain.
         size_t k = group.slots.size();
         for (const HashEntry* entry =
@@ -121,10 +125,11 @@ bool EntryIndex::mirrors(const IntrusiveHashTable& table) {
             return false;
         }
     }
-    // A hash without a group has one entry.
+    // A hash without slots has one entry.
     for (uint32_t i = 0; i < table.getBucketCount(); ++i) {
         for (const HashEntry* entry = table.bucket(i); entry != nullptr; entry = entry->next) {
-            if (lookup(entry->hash) == nullptr &&
+            const Group* group = lookup(entry->hash);
+            if ((group == nullptr || group->slots.empty()) &&
                 IntrusiveHashTable::findFrom(entry->hash, entry->next) != nullptr) {
                 return false;
             }

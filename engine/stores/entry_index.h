@@ -51,8 +51,8 @@ class EntryIndex {
     template <class Keep>
     void keepReversed(Keep keep);
     // Whether every group holds exactly its hash's entries of the chains of
-    // table, in chain order, and every other hash has one entry there (a
-    // consistency check for tests).
+    // table, in chain order, and every hash without slots has one entry
+    // there (a consistency check for tests).
     bool mirrors(const IntrusiveHashTable& table);
     // Forgets every group.
     void clear();
