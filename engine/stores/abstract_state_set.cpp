@@ -114,7 +114,6 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
     PendingReset reset(pending);
     mark = markIt;
     const uint32_t hash = keyHash(state);
-    const uint64_t tag = coverTag(state);
     // The first entry of the hash along its chain tells whether it has a group.
     HashEntry* first = IntrusiveHashTable::findFrom(hash, table.head(hash));
     std::vector<EntryIndex::Slot>* slots = nullptr;
@@ -122,6 +121,8 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
         slots = index.find(hash);
     }
     bool grouped = slots != nullptr;
+    // Only a grouped hash needs the state's tag.
+    const uint64_t tag = first != nullptr ? coverTag(state) : 0;
     if (slots != nullptr) {
         const bool bothWays = comparesBothWays();
         // Newest first; a removed entry shifts only the slots already seen.
@@ -138,19 +139,24 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
         }
         index.reserveOne(hash);
     } else if (first != nullptr) {
-        // A hash without a group has one entry.
-        const int answer = settle(static_cast<Entry*>(first), state, lock, key);
-        if (answer >= 0) {
-            return answer;
+        // A hash without a group has few entries: they are met along the
+        // chain, as the group would give them.
+        uint32_t left = 0;
+        for (HashEntry* candidate = first; candidate != nullptr;) {
+            HashEntry* following = candidate->next;
+            const int answer = settle(static_cast<Entry*>(candidate), state, lock, key);
+            if (answer >= 0) {
+                return answer;
+            }
+            candidate = IntrusiveHashTable::findFrom(hash, following);
         }
-        // When the entry stays (it may have gone as dominated), the new one is
-        // the second of the hash: the group starts with the first.
-        if (IntrusiveHashTable::findFrom(hash, table.head(hash)) == first) {
-            index.reserveOne(hash);
-            index.append(hash, tagOf(static_cast<Entry*>(first)), first);
-            static_cast<Entry*>(first)->flags |= GROUPED;
+        for (HashEntry* e = IntrusiveHashTable::findFrom(hash, table.head(hash)); e != nullptr;
+             e = IntrusiveHashTable::findFrom(hash, e->next)) {
+            ++left;
+        }
+        if (left + 1 >= GROUP_SIZE) {
+            startGroup(hash, left);
             grouped = true;
-            index.reserveOne(hash);
         }
     }
     Entry* entry = makeEntry(state);
@@ -169,6 +175,22 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
         return ADD_NEW | ADD_KEY;
     }
     return ADD_NEW;
+}
+
+void AbstractStateSet::startGroup(uint32_t hash, uint32_t count) {
+    // The slots from the chain's tail, so that the last is nearest the head;
+    // these entries' tags were never taken.
+    index.reserve(hash, count + 1);
+    std::vector<HashEntry*>& chain = groupScratch;
+    chain.clear();
+    for (HashEntry* e = IntrusiveHashTable::findFrom(hash, table.head(hash)); e != nullptr;
+         e = IntrusiveHashTable::findFrom(hash, e->next)) {
+        chain.push_back(e);
+    }
+    for (size_t k = chain.size(); k-- > 0;) {
+        index.append(hash, tagOf(static_cast<Entry*>(chain[k])), chain[k]);
+        static_cast<Entry*>(chain[k])->flags |= GROUPED;
+    }
 }
 
 void AbstractStateSet::linkEntry(Entry* entry, uint64_t tag) {
@@ -222,7 +244,12 @@ bool AbstractStateSet::contains(GlobalState* state) {
         return false;
     }
     if ((static_cast<Entry*>(first)->flags & GROUPED) == 0) {
-        return covers(static_cast<Entry*>(first), state);
+        for (HashEntry* e = first; e != nullptr; e = IntrusiveHashTable::findFrom(hash, e->next)) {
+            if (covers(static_cast<Entry*>(e), state)) {
+                return true;
+            }
+        }
+        return false;
     }
     const uint64_t tag = coverTag(state);
     std::vector<EntryIndex::Slot>* slots = index.find(hash);
@@ -246,7 +273,7 @@ bool AbstractStateSet::indexMirrorsTable() {
             }
         }
     }
-    return index.mirrors(table);
+    return index.mirrors(table, GROUP_SIZE - 1);
 }
 
 AbstractStateSet::Entry* AbstractStateSet::resolve(StateKey key) {

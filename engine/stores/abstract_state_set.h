@@ -20,8 +20,10 @@ class AbstractStateSet : public StateSet<StateKey> {
     static constexpr uint32_t FORWARDED = 2;
     static constexpr uint32_t STORED = 4;
     static constexpr uint32_t MARKED = 8;
-    // The entry's hash has a group in the index (it had two entries once).
+    // The entry's hash has a group in the index: it had GROUP_SIZE entries
+    // once.
     static constexpr uint32_t GROUPED = 16;
+    static constexpr uint32_t GROUP_SIZE = 4;
 
     // Every entry begins with this header; a forwarded entry's next is the
     // entry it forwards to.
@@ -74,8 +76,9 @@ class AbstractStateSet : public StateSet<StateKey> {
     // Whether compareForAdd also finds entries that the state dominates.
     virtual bool comparesBothWays() { return false; }
     // The tag of a stored entry, for an entry stored while its hash had no
-    // other: the tag coverTag gave its state, or all bits (ruling nothing
-    // out, the default).
+    // other (and so no tag was taken): the tag coverTag gave its state, or
+    // all bits, which rule nothing out (the default: a read-back costs more
+    // than the one comparison it may save).
     virtual uint64_t tagOf(const Entry* /*entry*/) { return ~uint64_t{0}; }
     // 1 the entry covers the state; 0 the entry was enlarged to take the
     // state in; 2 neither (the entry may have been removed as dominated).
@@ -108,6 +111,9 @@ class AbstractStateSet : public StateSet<StateKey> {
 
     void release(Entry* entry);
     int settle(Entry* entry, GlobalState* state, bool lock, StateKey* key);
+    // Gives the hash, whose count entries are in the table, its group (with
+    // room for one more).
+    void startGroup(uint32_t hash, uint32_t count);
     // Takes a stored entry out of the table and the index.
     void unlinkEntry(Entry* entry);
     // Links a made entry into the table and the index; on failure neither
@@ -121,6 +127,8 @@ class AbstractStateSet : public StateSet<StateKey> {
     int32_t leaked = 0;
     SystemHandle system;
     std::vector<uint32_t> ids;
+    // The chain of a hash whose group is made.
+    std::vector<HashEntry*> groupScratch;
 };
 
 #endif

@@ -51,8 +51,8 @@ EntryIndex::Group& EntryIndex::findOrAdd(uint32_t hash) {
     if (Group* group = lookup(hash)) {
         return *group;
     }
-    // At most half the groups are in use.
-    if (2 * (static_cast<size_t>(used) + 1) > groups.size()) {
+    // At most three quarters of the groups are in use.
+    if (4 * (static_cast<size_t>(used) + 1) > 3 * groups.size()) {
         grow();
     }
     uint32_t i = home(hash);
@@ -71,6 +71,13 @@ void EntryIndex::reserveOne(uint32_t hash) {
     // large space sit in a few large groups.
     if (slots.size() == slots.capacity()) {
         slots.reserve(slots.size() + slots.size() / 2 + 2);
+    }
+}
+
+void EntryIndex::reserve(uint32_t hash, size_t n) {
+    std::vector<Slot>& slots = findOrAdd(hash).slots;
+    if (slots.capacity() - slots.size() < n) {
+        slots.reserve(slots.size() + n);
     }
 }
 
@@ -106,7 +113,7 @@ void EntryIndex::reverseAll() {
     }
 }
 
-bool EntryIndex::mirrors(const IntrusiveHashTable& table) {
+bool EntryIndex::mirrors(const IntrusiveHashTable& table, uint32_t ungroupedLimit) {
     for (const Group& group : groups) {
         // An emptied group stays; its hash may have got one entry since.
         if (!group.used || group.slots.empty()) {
@@ -125,12 +132,20 @@ bool EntryIndex::mirrors(const IntrusiveHashTable& table) {
             return false;
         }
     }
-    // A hash without slots has one entry.
+    // A hash without slots has at most ungroupedLimit entries.
     for (uint32_t i = 0; i < table.getBucketCount(); ++i) {
         for (const HashEntry* entry = table.bucket(i); entry != nullptr; entry = entry->next) {
             const Group* group = lookup(entry->hash);
-            if ((group == nullptr || group->slots.empty()) &&
-                IntrusiveHashTable::findFrom(entry->hash, entry->next) != nullptr) {
+            if (group != nullptr && !group->slots.empty()) {
+                continue;
+            }
+            uint32_t count = 0;
+            for (const HashEntry* e =
+                     IntrusiveHashTable::findFrom(entry->hash, const_cast<HashEntry*>(entry));
+                 e != nullptr; e = IntrusiveHashTable::findFrom(entry->hash, e->next)) {
+                ++count;
+            }
+            if (count > ungroupedLimit) {
                 return false;
             }
         }

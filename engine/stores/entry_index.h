@@ -13,8 +13,8 @@
 // reading the entry at all. The groups live in an open-addressing table of
 // distinct hashes; a group left empty stays.
 //
-// A set makes the group of a hash when the hash gets its second entry, so
-// that a space of one zone per discrete part costs nothing here.
+// A set makes the group of a hash when the hash gets its first few entries,
+// so that a space of few zones per discrete part costs nothing here.
 //
 // A group mirrors its hash's entries in the set's hash chain: the last slot
 // is the one nearest the chain's head. The set appends what it pushes at the
@@ -38,6 +38,8 @@ class EntryIndex {
     // that hash cannot fail. Throws std::bad_alloc, the index unchanged but
     // for a new empty group.
     void reserveOne(uint32_t hash);
+    // The same for n more slots.
+    void reserve(uint32_t hash, size_t n);
     // Adds the slot last in its group; reserveOne must have made room.
     void append(uint32_t hash, uint64_t tag, HashEntry* entry) noexcept;
     // Takes the entry's slot out of its group (the entry must be there,
@@ -51,9 +53,9 @@ class EntryIndex {
     template <class Keep>
     void keepReversed(Keep keep);
     // Whether every group holds exactly its hash's entries of the chains of
-    // table, in chain order, and every hash without slots has one entry
-    // there (a consistency check for tests).
-    bool mirrors(const IntrusiveHashTable& table);
+    // table, in chain order, and every hash without slots has at most
+    // ungroupedLimit entries there (a consistency check for tests).
+    bool mirrors(const IntrusiveHashTable& table, uint32_t ungroupedLimit);
     // Forgets every group.
     void clear();
 

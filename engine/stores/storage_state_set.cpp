@@ -118,14 +118,6 @@ uint64_t StorageStateSet::coverTag(GlobalState* state) {
     return dbmInclusionSignature(state->zone->matrix(), state->zone->dim);
 }
 
-uint64_t StorageStateSet::tagOf(const Entry* base) {
-    const auto* entry = static_cast<const StorageEntry*>(base);
-    const uint32_t dim = zones->dimension(entry->zone);
-    tagScratch.resize(static_cast<size_t>(dim) * dim);
-    zones->read(tagScratch.data(), entry->zone);
-    return dbmInclusionSignature(tagScratch.data(), dim);
-}
-
 bool StorageStateSet::comparesBothWays() {
     makeStores();
     return zones->isExact();

@@ -7,7 +7,6 @@
 #include "foundation/data_allocator.h"
 
 #include <memory>
-#include <vector>
 
 // The default state set: each state's location ids, integer values and meta
 // values go to an integer-vector store and its zone to a zone store, so that
@@ -47,8 +46,6 @@ class StorageStateSet : public AbstractStateSet {
     // The zone's inclusion signature.
     uint64_t coverTag(GlobalState* state) override;
     bool comparesBothWays() override;
-    // The signature of the stored zone, read back.
-    uint64_t tagOf(const Entry* entry) override;
     int compareForAdd(Entry* entry, GlobalState* state) override;
     bool covers(Entry* entry, GlobalState* state) override;
     void readEntry(const Entry* entry, GlobalState* state) override;
@@ -61,8 +58,6 @@ class StorageStateSet : public AbstractStateSet {
     int relationTo(const StorageEntry* entry, GlobalState* state);
 
     bool compact = true;
-    // The matrix tagOf reads a stored zone into.
-    std::vector<RawBound> tagScratch;
     // Declared before the stores, so that it is destroyed after them.
     DataAllocator allocator;
     std::unique_ptr<storage::DiscreteStorage> discrete;
