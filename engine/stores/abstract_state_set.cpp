@@ -122,8 +122,9 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
     }
     bool grouped = slots != nullptr;
     // Only a grouped hash needs the state's tag.
-    const uint64_t tag = first != nullptr ? coverTag(state) : 0;
+    uint64_t tag = 0;
     if (slots != nullptr) {
+        tag = coverTag(state);
         const bool bothWays = comparesBothWays();
         // Newest first; a removed entry shifts only the slots already seen.
         for (size_t k = slots->size(); k-- > 0;) {
@@ -141,8 +142,8 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
     } else if (first != nullptr) {
         // A hash without a group has few entries: they are met along the
         // chain, as the group would give them.
-        uint32_t left = 0;
-        for (HashEntry* candidate = first; candidate != nullptr;) {
+        uint32_t met = 0;
+        for (HashEntry* candidate = first; candidate != nullptr; ++met) {
             HashEntry* following = candidate->next;
             const int answer = settle(static_cast<Entry*>(candidate), state, lock, key);
             if (answer >= 0) {
@@ -150,13 +151,18 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
             }
             candidate = IntrusiveHashTable::findFrom(hash, following);
         }
-        for (HashEntry* e = IntrusiveHashTable::findFrom(hash, table.head(hash)); e != nullptr;
-             e = IntrusiveHashTable::findFrom(hash, e->next)) {
-            ++left;
+        // Those that stayed are counted only when there may be enough.
+        uint32_t left = 0;
+        if (met + 1 >= GROUP_SIZE) {
+            for (HashEntry* e = IntrusiveHashTable::findFrom(hash, table.head(hash)); e != nullptr;
+                 e = IntrusiveHashTable::findFrom(hash, e->next)) {
+                ++left;
+            }
         }
         if (left + 1 >= GROUP_SIZE) {
             startGroup(hash, left);
             grouped = true;
+            tag = coverTag(state);
         }
     }
     Entry* entry = makeEntry(state);
