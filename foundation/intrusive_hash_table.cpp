@@ -34,8 +34,12 @@ void IntrusiveHashTable::insert(HashEntry* entry) {
 }
 
 void IntrusiveHashTable::remove(HashEntry* entry) {
+    removeAfter(nullptr, entry);
+}
+
+void IntrusiveHashTable::removeAfter(HashEntry* from, HashEntry* entry) {
     assert(count > 0);
-    HashEntry** link = &buckets[entry->hash >> shift];
+    HashEntry** link = from != nullptr ? &from->next : &buckets[entry->hash >> shift];
     while (*link != entry) {
         assert(*link != nullptr && "entry is not in the table");
         link = &(*link)->next;

@@ -31,6 +31,9 @@ class IntrusiveHashTable {
     void insert(HashEntry* entry);
     // The entry must be in the table. Unlinks it and clears its next.
     void remove(HashEntry* entry);
+    // The same, when from (an entry of the same chain before the entry, or
+    // null for the chain's head) is known: the walk starts there.
+    void removeAfter(HashEntry* from, HashEntry* entry);
     // The first entry from the given one along its chain whose hash equals
     // hash, or null. Start at head(hash); on a mismatch of the caller's own
     // data continue from the found entry's next.

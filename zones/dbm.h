@@ -115,6 +115,17 @@ bool dbmHaveIntersection(const RawBound* a, const RawBound* b, uint32_t dim);
 void dbmComputeConvexUnion(RawBound* dst, const RawBound* src, uint32_t dim);
 // Relation of two closed zones of one dimension.
 DBMRelation dbmCompareRelation(const RawBound* a, const RawBound* b, uint32_t dim);
+// A 64-bit summary of a closed zone that is monotone under inclusion: a inside b implies
+// (signature(a) & ~signature(b)) == 0, so a bit of a missing in b rules out a inside b.
+// Off-diagonal entry k (row-major, diagonal skipped) sets bit k mod 64 when x_i - x_j can be
+// positive ([i][j] above "<= 0"), or for row 0 when x_j can be 0 ([0][j] at "<= 0"). 0 for
+// dim <= 1.
+uint64_t dbmInclusionSignature(const RawBound* dbm, uint32_t dim);
+// Whether the signatures rule out that one zone lies inside the other: then the zones'
+// relation is DBM_RELATION_DIFFERENT.
+inline bool dbmSignaturesExcludeInclusion(uint64_t a, uint64_t b) {
+    return (a & ~b) != 0 && (b & ~a) != 0;
+}
 
 // Delay: every upper bound becomes unbounded.
 void dbmLetTimeElapse(RawBound* dbm, uint32_t dim);

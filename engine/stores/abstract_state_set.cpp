@@ -10,6 +10,12 @@
 
 namespace {
 
+// Whether the tags show that the entry neither covers the state nor, when
+// both ways count, lies inside it.
+bool tagsExclude(uint64_t stateTag, uint64_t entryTag, bool bothWays) {
+    return (stateTag & ~entryTag) != 0 && (!bothWays || (entryTag & ~stateTag) != 0);
+}
+
 // Clears the set's pending entry when an add ends, whichever way it ends: a
 // dominated locked entry that no new entry of this add replaced stays
 // unlinked and locked until its key comes back, and is never forwarded to an
@@ -80,46 +86,89 @@ uint32_t AbstractStateSet::keyHash(const GlobalState* state) {
                      static_cast<uint32_t>(state->integers->count), h);
 }
 
+// The answer of add when the entry settles it (covers the state, or took it
+// in), or -1 when the look-up goes on.
+int AbstractStateSet::settle(Entry* entry, GlobalState* state, bool lock, StateKey* key) {
+    switch (compareForAdd(entry, state)) {
+    case 1:
+        if (mark) {
+            entry->flags |= MARKED;
+        }
+        return 0;
+    case 0:
+        if (mark) {
+            entry->flags |= MARKED;
+        }
+        if ((entry->flags & LOCKED) != 0 || !lock) {
+            return ADD_NEW;
+        }
+        entry->flags |= LOCKED;
+        *key = entry;
+        return ADD_NEW | ADD_KEY;
+    default:
+        return -1;
+    }
+}
+
 int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool markIt) {
     PendingReset reset(pending);
     mark = markIt;
     const uint32_t hash = keyHash(state);
-    HashEntry* candidate = IntrusiveHashTable::findFrom(hash, table.head(hash));
-    while (candidate != nullptr) {
-        Entry* entry = static_cast<Entry*>(candidate);
-        HashEntry* following = entry->next;
-        switch (compareForAdd(entry, state)) {
-        case 1:
-            if (mark) {
-                entry->flags |= MARKED;
+    // The first entry of the hash along its chain tells whether it has a group.
+    HashEntry* first = IntrusiveHashTable::findFrom(hash, table.head(hash));
+    std::vector<EntryIndex::Slot>* slots = nullptr;
+    if (first != nullptr && (static_cast<Entry*>(first)->flags & GROUPED) != 0) {
+        slots = index.find(hash);
+    }
+    bool grouped = slots != nullptr;
+    // Only a grouped hash needs the state's tag.
+    uint64_t tag = 0;
+    if (slots != nullptr) {
+        tag = coverTag(state);
+        const bool bothWays = comparesBothWays();
+        // Newest first; a removed entry shifts only the slots already seen.
+        for (size_t k = slots->size(); k-- > 0;) {
+            const EntryIndex::Slot slot = (*slots)[k];
+            if (tagsExclude(tag, slot.tag, bothWays)) {
+                continue;
             }
-            return 0;
-        case 0:
-            if (mark) {
-                entry->flags |= MARKED;
+            scanPosition = k;
+            const int answer = settle(static_cast<Entry*>(slot.entry), state, lock, key);
+            if (answer >= 0) {
+                return answer;
             }
-            if ((entry->flags & LOCKED) != 0 || !lock) {
-                return ADD_NEW;
-            }
-            entry->flags |= LOCKED;
-            *key = entry;
-            return ADD_NEW | ADD_KEY;
-        default:
-            break;
         }
-        candidate = IntrusiveHashTable::findFrom(hash, following);
+        index.reserveOne(hash);
+    } else if (first != nullptr) {
+        // A hash without a group has few entries: they are met along the
+        // chain, as the group would give them.
+        uint32_t met = 0;
+        for (HashEntry* candidate = first; candidate != nullptr; ++met) {
+            HashEntry* following = candidate->next;
+            const int answer = settle(static_cast<Entry*>(candidate), state, lock, key);
+            if (answer >= 0) {
+                return answer;
+            }
+            candidate = IntrusiveHashTable::findFrom(hash, following);
+        }
+        // Those that stayed are counted only when there may be enough.
+        uint32_t left = 0;
+        if (met + 1 >= GROUP_SIZE) {
+            for (HashEntry* e = IntrusiveHashTable::findFrom(hash, table.head(hash)); e != nullptr;
+                 e = IntrusiveHashTable::findFrom(hash, e->next)) {
+                ++left;
+            }
+        }
+        if (left + 1 >= GROUP_SIZE) {
+            startGroup(hash, left);
+            grouped = true;
+            tag = coverTag(state);
+        }
     }
     Entry* entry = makeEntry(state);
     entry->hash = hash;
-    entry->flags = STORED | (mark ? MARKED : 0u);
-    try {
-        table.insert(entry);
-    } catch (...) {
-        // The table grew after linking the entry: take it out again.
-        table.remove(entry);
-        freeEntry(entry);
-        throw;
-    }
+    entry->flags = STORED | (mark ? MARKED : 0u) | (grouped ? GROUPED : 0u);
+    linkEntry(entry, tag);
     if (pending != nullptr) {
         entry->flags |= LOCKED;
         pending->next = entry;
@@ -134,9 +183,56 @@ int AbstractStateSet::add(GlobalState* state, bool lock, StateKey* key, bool mar
     return ADD_NEW;
 }
 
+void AbstractStateSet::startGroup(uint32_t hash, uint32_t count) {
+    // The slots from the chain's tail, so that the last is nearest the head;
+    // these entries' tags were never taken.
+    index.reserve(hash, count + 1);
+    std::vector<HashEntry*>& chain = groupScratch;
+    chain.clear();
+    for (HashEntry* e = IntrusiveHashTable::findFrom(hash, table.head(hash)); e != nullptr;
+         e = IntrusiveHashTable::findFrom(hash, e->next)) {
+        chain.push_back(e);
+    }
+    for (size_t k = chain.size(); k-- > 0;) {
+        index.append(hash, tagOf(static_cast<Entry*>(chain[k])), chain[k]);
+        static_cast<Entry*>(chain[k])->flags |= GROUPED;
+    }
+}
+
+void AbstractStateSet::linkEntry(Entry* entry, uint64_t tag) {
+    const uint32_t buckets = table.getBucketCount();
+    try {
+        table.insert(entry);
+    } catch (...) {
+        // The table failed to grow after linking the entry: take it out again.
+        table.remove(entry);
+        freeEntry(entry);
+        throw;
+    }
+    if ((entry->flags & GROUPED) != 0) {
+        index.append(entry->hash, tag, entry);
+    }
+    // Growth reverses the entries of one hash in their chain, the new one
+    // (linked before it) with them.
+    if (table.getBucketCount() != buckets) {
+        index.reverseAll();
+    }
+}
+
+void AbstractStateSet::unlinkEntry(Entry* entry) {
+    // The entry of the next slot is before this one in the chain: the walk
+    // for the link starts there.
+    if ((entry->flags & GROUPED) == 0) {
+        table.remove(entry);
+        return;
+    }
+    HashEntry* before = index.erase(entry->hash, entry, scanPosition);
+    table.removeAfter(before, entry);
+}
+
 void AbstractStateSet::removeDominated(Entry* entry) {
     entry->flags &= ~STORED;
-    table.remove(entry);
+    unlinkEntry(entry);
     if ((entry->flags & MARKED) != 0) {
         mark = true;
     }
@@ -149,13 +245,41 @@ void AbstractStateSet::removeDominated(Entry* entry) {
 
 bool AbstractStateSet::contains(GlobalState* state) {
     const uint32_t hash = keyHash(state);
-    for (HashEntry* candidate = IntrusiveHashTable::findFrom(hash, table.head(hash));
-         candidate != nullptr; candidate = IntrusiveHashTable::findFrom(hash, candidate->next)) {
-        if (covers(static_cast<Entry*>(candidate), state)) {
+    HashEntry* first = IntrusiveHashTable::findFrom(hash, table.head(hash));
+    if (first == nullptr) {
+        return false;
+    }
+    if ((static_cast<Entry*>(first)->flags & GROUPED) == 0) {
+        for (HashEntry* e = first; e != nullptr; e = IntrusiveHashTable::findFrom(hash, e->next)) {
+            if (covers(static_cast<Entry*>(e), state)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const uint64_t tag = coverTag(state);
+    std::vector<EntryIndex::Slot>* slots = index.find(hash);
+    for (size_t k = slots->size(); k-- > 0;) {
+        const EntryIndex::Slot& slot = (*slots)[k];
+        if (!tagsExclude(tag, slot.tag, false) && covers(static_cast<Entry*>(slot.entry), state)) {
             return true;
         }
     }
     return false;
+}
+
+bool AbstractStateSet::indexMirrorsTable() {
+    // An entry is marked grouped exactly when its hash has slots.
+    for (uint32_t i = 0; i < table.getBucketCount(); ++i) {
+        for (const HashEntry* e = table.bucket(i); e != nullptr; e = e->next) {
+            const bool marked = (static_cast<const Entry*>(e)->flags & GROUPED) != 0;
+            const std::vector<EntryIndex::Slot>* slots = index.find(e->hash);
+            if (marked != (slots != nullptr && !slots->empty())) {
+                return false;
+            }
+        }
+    }
+    return index.mirrors(table, GROUP_SIZE - 1);
 }
 
 AbstractStateSet::Entry* AbstractStateSet::resolve(StateKey key) {
@@ -190,7 +314,7 @@ void AbstractStateSet::remove(StateKey key) {
     Entry* entry = resolve(key);
     assert((entry->flags & STORED) != 0 && "remove of a key whose entry is not stored");
     entry->flags &= ~STORED;
-    table.remove(entry);
+    unlinkEntry(entry);
     if ((entry->flags & LOCKED) != 0) {
         return;
     }
@@ -216,6 +340,11 @@ bool AbstractStateSet::isMarked(StateKey key) {
 }
 
 void AbstractStateSet::clear() {
+    // The kept entries go back to their buckets in reverse order, and so
+    // their slots; the index is filtered while every entry is still there.
+    index.keepReversed([](const HashEntry* entry) {
+        return (static_cast<const Entry*>(entry)->flags & (LOCKED | MARKED)) != 0;
+    });
     for (uint32_t i = 0; i < table.getBucketCount(); ++i) {
         HashEntry* chain = table.takeBucket(i);
         while (chain != nullptr) {
@@ -231,6 +360,7 @@ void AbstractStateSet::clear() {
 }
 
 void AbstractStateSet::freeAll() {
+    index.clear();
     for (uint32_t i = 0; i < table.getBucketCount(); ++i) {
         HashEntry* chain = table.takeBucket(i);
         while (chain != nullptr) {

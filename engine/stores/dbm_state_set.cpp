@@ -7,6 +7,7 @@
 #include "runtime/control_state.h"
 #include "runtime/global_state.h"
 #include "runtime/region.h"
+#include "zones/dbm.h"
 
 #include <cstring>
 
@@ -109,6 +110,10 @@ int DBMStateSet::relationTo(const Entry* entry, const GlobalState* state) {
         scratch.resize(words);
     }
     return region::relationToPacked(state->zone, zoneOf(entry), scratch.data());
+}
+
+uint64_t DBMStateSet::coverTag(GlobalState* state) {
+    return dbmInclusionSignature(state->zone->matrix(), state->zone->dim);
 }
 
 int DBMStateSet::compareForAdd(Entry* base, GlobalState* state) {

@@ -31,6 +31,9 @@ class DBMStateSet : public AbstractStateSet {
   protected:
     Entry* makeEntry(GlobalState* state) override;
     void freeEntry(Entry* entry) override;
+    // The zone's inclusion signature; the relation is exact.
+    uint64_t coverTag(GlobalState* state) override;
+    bool comparesBothWays() override { return true; }
     int compareForAdd(Entry* entry, GlobalState* state) override;
     bool covers(Entry* entry, GlobalState* state) override;
     void readEntry(const Entry* entry, GlobalState* state) override;

@@ -114,6 +114,15 @@ int StorageStateSet::relationTo(const StorageEntry* entry, GlobalState* state) {
     return zones->relation(state->zone->matrix(), state->zone->dim, entry->zone);
 }
 
+uint64_t StorageStateSet::coverTag(GlobalState* state) {
+    return dbmInclusionSignature(state->zone->matrix(), state->zone->dim);
+}
+
+bool StorageStateSet::comparesBothWays() {
+    makeStores();
+    return zones->isExact();
+}
+
 int StorageStateSet::compareForAdd(Entry* base, GlobalState* state) {
     auto* entry = static_cast<StorageEntry*>(base);
     if (!sameDiscrete(entry, state)) {

@@ -43,6 +43,9 @@ class StorageStateSet : public AbstractStateSet {
   protected:
     Entry* makeEntry(GlobalState* state) override;
     void freeEntry(Entry* entry) override;
+    // The zone's inclusion signature.
+    uint64_t coverTag(GlobalState* state) override;
+    bool comparesBothWays() override;
     int compareForAdd(Entry* entry, GlobalState* state) override;
     bool covers(Entry* entry, GlobalState* state) override;
     void readEntry(const Entry* entry, GlobalState* state) override;

@@ -81,6 +81,17 @@ std::multiset<Entry*> findAll(const IntrusiveHashTable& table, uint32_t hash) {
     return found;
 }
 
+// A random entry before the given one in its chain, or null (the chain's head).
+HashEntry* earlierInChain(const IntrusiveHashTable& table, const HashEntry* entry,
+                          std::mt19937& random) {
+    std::vector<HashEntry*> before;
+    for (HashEntry* e = table.head(entry->hash); e != entry; e = e->next) {
+        before.push_back(e);
+    }
+    const size_t pick = random() % (before.size() + 1);
+    return pick == before.size() ? nullptr : before[pick];
+}
+
 TEST(IntrusiveHashTable, AgreesWithMultimapUnderRandomUse) {
     std::mt19937 random(12345);
     std::vector<Entry> entries(6000);
@@ -103,7 +114,11 @@ TEST(IntrusiveHashTable, AgreesWithMultimapUnderRandomUse) {
             entry.inTable = true;
             model.emplace(entry.hash, &entry);
         } else if (op < 15 && entry.inTable) {
-            table.remove(&entry);
+            if (random() % 2 == 0) {
+                table.remove(&entry);
+            } else {
+                table.removeAfter(earlierInChain(table, &entry, random), &entry);
+            }
             EXPECT_EQ(entry.next, nullptr);
             entry.inTable = false;
             for (auto it = model.lower_bound(entry.hash); it != model.end(); ++it) {
