@@ -8,12 +8,26 @@
 #include "runtime/exceptions.h"
 #include "runtime/region.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstddef>
 
 namespace {
 
 [[noreturn]] void refuseIntervalLimit() {
     throw UnsupportedError("Deadlock check exceeds the diagram interval limit");
+}
+
+// Whether the closed zone wide includes the closed, non-empty zone narrow:
+// no bound of narrow is looser than wide's.
+bool includes(const RawBound* wide, const RawBound* narrow, uint32_t dim) {
+    const size_t n = static_cast<size_t>(dim) * dim;
+    for (size_t k = 0; k < n; ++k) {
+        if (narrow[k] > wide[k]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -48,6 +62,8 @@ void DeadlockHelper::activate() {
 void DeadlockHelper::reset() {
     deadlockZone = cdd::cddFalse;
     sourceState = nullptr;
+    covered = false;
+    keptCount = 0;
     if (scratch != nullptr) {
         GlobalState* dropped = scratch;
         scratch = nullptr;
@@ -62,15 +78,23 @@ cdd::CddHandle DeadlockHelper::computeDeadlockZone(GlobalState* state) {
     assert(static_cast<int>(state->zone->dim) == cdd::cddClockCount() &&
            "zone dimension differs from the diagram package's clock count");
     try {
-        deadlockZone = region::toCDD(state->zone);
-        if (deadlockZone.ref() == cdd::cddFalse) {
+        if (region::isEmpty(state->zone)) {
             reset();
             return cdd::CddHandle(cdd::cddFalse);
         }
         sourceState = state;
         sourceMayWait = timeCanPass(state);
+        covered = false;
+        keptCount = 0;
         scratch = state->clone();
         pipelineEntry->put(state->clone());
+        if (covered) {
+            ++counts.shortcuts;
+            reset();
+            return cdd::CddHandle(cdd::cddFalse);
+        }
+        ++counts.diagrams;
+        deadlockZone = subtractKept(state->zone);
         cdd::CddHandle result(cdd::cddRemoveInfeasiblePaths(deadlockZone.ref()));
         reset();
         return result;
@@ -83,12 +107,25 @@ cdd::CddHandle DeadlockHelper::computeDeadlockZone(GlobalState* state) {
     }
 }
 
+cdd::CddHandle DeadlockHelper::subtractKept(const region* zone) const {
+    cdd::CddHandle rest = region::toCDD(zone);
+    const size_t entries = static_cast<size_t>(zone->dim) * zone->dim;
+    for (size_t k = 0; k < keptCount; ++k) {
+        const cdd::CddHandle predecessors(kept.data() + k * entries, static_cast<int>(zone->dim));
+        rest = cdd::cddMinus(rest.ref(), predecessors.ref());
+    }
+    return rest;
+}
+
 bool DeadlockHelper::takeSuccessor(TransitionItem* item) {
     GlobalState* successor = item->first;
     struct Release {
         GlobalState* state;
         ~Release() { state->release(); }
     } release{successor};
+    if (covered) {
+        return true; // the answer is known: no deadlocked valuation
+    }
     if (!system->checkInvariants(successor)) {
         return true;
     }
@@ -105,11 +142,21 @@ bool DeadlockHelper::takeSuccessor(TransitionItem* item) {
     if (!system->checkInvariants(scratch)) {
         return true;
     }
+    const uint32_t dim = scratch->zone->dim;
     if (sourceMayWait) {
-        dbmComputePast(scratch->zone->matrix(), scratch->zone->dim);
+        dbmComputePast(scratch->zone->matrix(), dim);
     }
-    const cdd::CddHandle predecessors = region::toCDD(scratch->zone);
-    deadlockZone = cdd::cddMinus(deadlockZone.ref(), predecessors.ref());
+    if (shortcut && includes(scratch->zone->matrix(), sourceState->zone->matrix(), dim)) {
+        covered = true;
+        return true;
+    }
+    const size_t entries = static_cast<size_t>(dim) * dim;
+    if (kept.size() < (keptCount + 1) * entries) {
+        kept.resize((keptCount + 1) * entries);
+    }
+    std::copy(scratch->zone->matrix(), scratch->zone->matrix() + entries,
+              kept.begin() + static_cast<std::ptrdiff_t>(keptCount * entries));
+    ++keptCount;
     return true;
 }
 
@@ -117,6 +164,10 @@ std::list<GlobalState*>::iterator replaceByDiagram(std::list<GlobalState*>& stat
                                                    std::list<GlobalState*>::iterator position,
                                                    cdd::CddHandle diagram) {
     GlobalState* state = *position;
+    if (diagram.ref() == cdd::cddFalse) {
+        state->release();
+        return states.erase(position);
+    }
     region* zone = state->zone;
     assert(static_cast<int>(zone->dim) == cdd::cddClockCount() &&
            "zone dimension differs from the diagram package's clock count");

@@ -5,15 +5,26 @@
 #include "engine/transition_filter.h"
 #include "foundation/connectable_collection.h"
 #include "foundation/object.h"
+#include "zones/dbm.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
+#include <vector>
+
+struct region;
 
 // Computes the deadlocked part of a state's zone as a diagram: the valuations
 // from which no transition can be taken, neither at once nor after waiting
 // within the source invariants. Owns a pipeline of a NewTransitionFilter, a
 // NewSuccessorFilter and a sink calling takeSuccessor; configured (settings::
 // SYSTEM) and activated once by the formula that makes it.
+//
+// The widened predecessor zones of the transitions are kept as zones while
+// the transitions are taken. When one of them includes the whole zone, the
+// state has no deadlocked valuation and no diagram is built (the shortcut);
+// otherwise the diagram is the zone minus each kept zone, in the order of
+// the transitions, exactly as without the shortcut.
 //
 // Failures: a diagram needing more intervals than the package allows raises
 // UnsupportedError "Deadlock check exceeds the diagram interval limit"; the
@@ -35,12 +46,25 @@ class DeadlockHelper : public base::Object {
     // zone); the state is not changed. Not re-entrant.
     cdd::CddHandle computeDeadlockZone(GlobalState* state);
 
-    // The pipeline's sink: subtracts the waiting predecessors of one
-    // successor from the running diagram; releases the successor.
+    // The pipeline's sink: keeps the waiting predecessors of one successor
+    // (or notes that they cover the source zone); releases the successor.
     bool takeSuccessor(TransitionItem* item);
+
+    // With false, every computation builds the diagram, also where one
+    // transition covers the zone (the reference the shortcut is tested
+    // against). On by default.
+    void setShortcut(bool on) { shortcut = on; }
+    // Computations answered by the shortcut, and those that built a diagram.
+    struct Counts {
+        uint64_t shortcuts = 0;
+        uint64_t diagrams = 0;
+    };
+    const Counts& getCounts() const { return counts; }
 
   private:
     void reset();
+    // The source zone minus every kept zone, as a diagram.
+    cdd::CddHandle subtractKept(const region* zone) const;
 
     pipeline::ConnectableCollection members;
     SystemHandle system;
@@ -51,6 +75,15 @@ class DeadlockHelper : public base::Object {
     // source invariants to it.
     GlobalState* scratch = nullptr;
     bool sourceMayWait = false;
+    // Whether a widened predecessor zone of the current computation includes
+    // the source zone.
+    bool covered = false;
+    bool shortcut = true;
+    // The widened predecessor zones of the current computation, dim * dim
+    // bounds each, in the order the transitions came; the capacity is kept.
+    std::vector<RawBound> kept;
+    size_t keptCount = 0;
+    Counts counts;
 };
 
 using DeadlockHelperHandle = ObjectHandle<DeadlockHelper>;
