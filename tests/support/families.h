@@ -25,6 +25,11 @@ struct Family {
     std::string leadsTo;
     // Every instance is free of deadlocks.
     std::string noDeadlock = "A[] not deadlock";
+    // An E<> query that holds: the places the safety query is about are
+    // reached.
+    std::string reachable;
+    // An E<> query that fails: the safety property's violation.
+    std::string violation;
 };
 
 namespace detail {
@@ -155,6 +160,8 @@ inline Family fischer(int n) {
     f.xml = document("const int K = 2; int[0," + number(n) + "] id;", {p}, instances);
     f.safety = "A[] not (P1.cs and P2.cs)";
     f.leadsTo = "P1.req --> P1.wait";
+    f.reachable = "E<> P1.cs";
+    f.violation = "E<> P1.cs and P2.cs";
     return f;
 }
 
@@ -194,6 +201,8 @@ inline Family csmacd(int n) {
                      {bus, station}, instances);
     f.safety = "A[] not (B.Active and S1.Start and S2.Start)";
     f.leadsTo = "B.Collision --> B.Idle";
+    f.reachable = "E<> B.Collision and S1.Start and S2.Start";
+    f.violation = "E<> B.Active and S1.Start and S2.Start";
     return f;
 }
 
@@ -246,6 +255,8 @@ inline Family trainGate(int n) {
                      {train, gate}, instances);
     f.safety = "A[] not (T1.Cross and T2.Cross)";
     f.leadsTo = "T1.Appr --> T1.Cross";
+    f.reachable = "E<> T1.Cross and T2.Stop";
+    f.violation = "E<> T1.Cross and T2.Cross";
     return f;
 }
 
@@ -281,6 +292,8 @@ inline Family criticalRegion(int n) {
                      {arbiter, process}, instances);
     f.safety = "A[] not (P1.CS and P2.CS)";
     f.leadsTo = "P1.Try --> P1.Idle";
+    f.reachable = "E<> P1.CS and P2.Try";
+    f.violation = "E<> P1.CS and P2.CS";
     return f;
 }
 
