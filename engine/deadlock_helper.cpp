@@ -37,9 +37,12 @@ DeadlockHelper::DeadlockHelper() : deadlockZone(cdd::cddFalse) {
     members.add(transitions);
     NewSuccessorFilter* successors = createNewSuccessorFilter();
     members.add(successors);
+    successorStage = successors;
+    auto* gate = pipeline::newMemberSink(this, &DeadlockHelper::passTransition);
+    members.add(gate);
     auto* sink = pipeline::newMemberSink(this, &DeadlockHelper::takeSuccessor);
     members.add(sink);
-    transitions->setSink(successors);
+    transitions->setSink(gate);
     successors->setSink(sink);
     pipelineEntry = transitions;
 }
@@ -88,6 +91,12 @@ cdd::CddHandle DeadlockHelper::computeDeadlockZone(GlobalState* state) {
         keptCount = 0;
         scratch = state->clone();
         pipelineEntry->put(state->clone());
+        if (!covered && shortcut && keptCount >= 2 &&
+            unionCover.test(state->zone->matrix(), kept.data(), keptCount, state->zone->dim) ==
+                ZoneUnionCover::Answer::covered) {
+            covered = true;
+            ++counts.unionCovers;
+        }
         if (covered) {
             ++counts.shortcuts;
             reset();
@@ -115,6 +124,14 @@ cdd::CddHandle DeadlockHelper::subtractKept(const region* zone) const {
         rest = cdd::cddMinus(rest.ref(), predecessors.ref());
     }
     return rest;
+}
+
+bool DeadlockHelper::passTransition(TransitionItem* item) {
+    if (covered) {
+        item->first->release(); // the answer is known: skip the successor
+        return true;
+    }
+    return successorStage->put(item);
 }
 
 bool DeadlockHelper::takeSuccessor(TransitionItem* item) {

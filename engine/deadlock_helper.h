@@ -2,6 +2,7 @@
 #define ENGINE_DEADLOCK_HELPER_H
 
 #include "diagrams/cdd_handle.h"
+#include "engine/deadlock_cover.h"
 #include "engine/transition_filter.h"
 #include "foundation/connectable_collection.h"
 #include "foundation/object.h"
@@ -17,14 +18,16 @@ struct region;
 // Computes the deadlocked part of a state's zone as a diagram: the valuations
 // from which no transition can be taken, neither at once nor after waiting
 // within the source invariants. Owns a pipeline of a NewTransitionFilter, a
-// NewSuccessorFilter and a sink calling takeSuccessor; configured (settings::
+// NewSuccessorFilter (behind a gate that drops the transitions once the
+// answer is known) and a sink calling takeSuccessor; configured (settings::
 // SYSTEM) and activated once by the formula that makes it.
 //
 // The widened predecessor zones of the transitions are kept as zones while
-// the transitions are taken. When one of them includes the whole zone, the
-// state has no deadlocked valuation and no diagram is built (the shortcut);
-// otherwise the diagram is the zone minus each kept zone, in the order of
-// the transitions, exactly as without the shortcut.
+// the transitions are taken. When one of them includes the whole zone (the
+// later transitions are then skipped), or their union does (ZoneUnionCover),
+// the state has no deadlocked valuation and no diagram is built (the
+// shortcut); otherwise the diagram is the zone minus each kept zone, in the
+// order of the transitions, exactly as without the shortcut.
 //
 // Failures: a diagram needing more intervals than the package allows raises
 // UnsupportedError "Deadlock check exceeds the diagram interval limit"; the
@@ -46,6 +49,9 @@ class DeadlockHelper : public base::Object {
     // zone); the state is not changed. Not re-entrant.
     cdd::CddHandle computeDeadlockZone(GlobalState* state);
 
+    // Between the transition and the successor stage: hands the transition
+    // on unless a previous one already covers the zone (then releases it).
+    bool passTransition(TransitionItem* item);
     // The pipeline's sink: keeps the waiting predecessors of one successor
     // (or notes that they cover the source zone); releases the successor.
     bool takeSuccessor(TransitionItem* item);
@@ -54,9 +60,11 @@ class DeadlockHelper : public base::Object {
     // transition covers the zone (the reference the shortcut is tested
     // against). On by default.
     void setShortcut(bool on) { shortcut = on; }
-    // Computations answered by the shortcut, and those that built a diagram.
+    // Computations answered by the shortcut (unionCovers of them by the
+    // union of several zones), and those that built a diagram.
     struct Counts {
         uint64_t shortcuts = 0;
+        uint64_t unionCovers = 0;
         uint64_t diagrams = 0;
     };
     const Counts& getCounts() const { return counts; }
@@ -70,6 +78,7 @@ class DeadlockHelper : public base::Object {
     SystemHandle system;
     GlobalState* sourceState = nullptr;
     pipeline::Sink<GlobalState>* pipelineEntry = nullptr;
+    pipeline::Sink<TransitionItem>* successorStage = nullptr;
     cdd::CddHandle deadlockZone;
     // The source's discrete part holding a predecessor zone, to apply the
     // source invariants to it.
@@ -83,6 +92,7 @@ class DeadlockHelper : public base::Object {
     // bounds each, in the order the transitions came; the capacity is kept.
     std::vector<RawBound> kept;
     size_t keptCount = 0;
+    ZoneUnionCover unionCover;
     Counts counts;
 };
 

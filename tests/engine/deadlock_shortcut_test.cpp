@@ -229,6 +229,7 @@ void compareOnModel(std::unique_ptr<RuntimeModel> built, size_t limit, std::mt19
         }
         releaseAll(states);
         shortcutCounts.shortcuts += pair.fast->getCounts().shortcuts;
+        shortcutCounts.unionCovers += pair.fast->getCounts().unionCovers;
         shortcutCounts.diagrams += pair.fast->getCounts().diagrams;
         referenceCounts.shortcuts += pair.reference->getCounts().shortcuts;
         referenceCounts.diagrams += pair.reference->getCounts().diagrams;
@@ -256,6 +257,14 @@ std::string randomModel(std::mt19937& random) {
                 text += std::string(" { ") + (pick(2) == 0 ? "x" : "g") +
                         (pick(3) == 0 ? " < " : " <= ") + std::to_string(1 + pick(5)) + " }";
             }
+        }
+        // A location r whose way out depends on g while x bounds the
+        // waiting: with g < a and g >= b for b <= a neither edge alone
+        // covers r's zone, together they may.
+        const bool split = pick(2) == 0;
+        if (split) {
+            text += ", r { x " + std::string(pick(2) == 0 ? "<" : "<=") + " " +
+                    std::to_string(2 + pick(3)) + " }";
         }
         text += ";\n";
         const int special = pick(6);
@@ -310,6 +319,12 @@ std::string randomModel(std::mt19937& random) {
             }
             text += "}";
         }
+        if (split) {
+            const int a = 1 + pick(3);
+            const int b = 1 + pick(4);
+            text += ",\n        l0 -> r { assign x = 0; }, r -> l0 { guard g < " +
+                    std::to_string(a) + "; }, r -> l1 { guard g >= " + std::to_string(b) + "; }";
+        }
         text += "; }\n";
         system += (p > 0 ? ", " : "") + name;
     }
@@ -333,6 +348,7 @@ TEST(DeadlockShortcutDifferential, RandomModelsAgreeWithTheDiagram) {
     }
     // Both ways were taken, and the reference never took the shortcut.
     EXPECT_GT(shortcutCounts.shortcuts, 500u);
+    EXPECT_GT(shortcutCounts.unionCovers, 50u);
     EXPECT_GT(shortcutCounts.diagrams, 500u);
     EXPECT_EQ(referenceCounts.shortcuts, 0u);
     EXPECT_GT(deadlocked, 100);
