@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-namespace {
-
-bool includes(const RawBound* wide, const RawBound* narrow, size_t entries) {
+bool zoneIncludes(const RawBound* wide, const RawBound* narrow, uint32_t dim) {
+    const size_t entries = static_cast<size_t>(dim) * dim;
     for (size_t k = 0; k < entries; ++k) {
         if (narrow[k] > wide[k]) {
             return false;
@@ -12,8 +11,6 @@ bool includes(const RawBound* wide, const RawBound* narrow, size_t entries) {
     }
     return true;
 }
-
-} // namespace
 
 void ZoneUnionCover::push(const RawBound* matrix, size_t next) {
     const size_t at = nextZone.size() * entries;
@@ -44,7 +41,7 @@ ZoneUnionCover::Answer ZoneUnionCover::test(const RawBound* zone, const RawBound
         bool covered = false;
         for (; k < count && !covered; ++k) {
             const RawBound* other = zones + k * entries;
-            if (includes(other, piece, entries)) {
+            if (zoneIncludes(other, piece, dim)) {
                 covered = true;
                 break;
             }

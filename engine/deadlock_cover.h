@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+// Whether the closed zone wide includes the closed, non-empty zone narrow
+// (both of dimension dim): no bound of narrow is looser than wide's.
+bool zoneIncludes(const RawBound* wide, const RawBound* narrow, uint32_t dim);
+
 // Decides on zones alone whether a zone lies within the union of other
 // zones: the zone is cut, zone by zone, into disjoint pieces outside each
 // one (one piece per bound of that zone that cuts), and is covered when no

@@ -18,18 +18,6 @@ namespace {
     throw UnsupportedError("Deadlock check exceeds the diagram interval limit");
 }
 
-// Whether the closed zone wide includes the closed, non-empty zone narrow:
-// no bound of narrow is looser than wide's.
-bool includes(const RawBound* wide, const RawBound* narrow, uint32_t dim) {
-    const size_t n = static_cast<size_t>(dim) * dim;
-    for (size_t k = 0; k < n; ++k) {
-        if (narrow[k] > wide[k]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 DeadlockHelper::DeadlockHelper() : deadlockZone(cdd::cddFalse) {
@@ -163,7 +151,7 @@ bool DeadlockHelper::takeSuccessor(TransitionItem* item) {
     if (sourceMayWait) {
         dbmComputePast(scratch->zone->matrix(), dim);
     }
-    if (shortcut && includes(scratch->zone->matrix(), sourceState->zone->matrix(), dim)) {
+    if (shortcut && zoneIncludes(scratch->zone->matrix(), sourceState->zone->matrix(), dim)) {
         covered = true;
         return true;
     }

@@ -156,7 +156,7 @@ void runCheck(benchmark::State& state, const std::string& family, int n, Check c
 }
 
 std::map<std::string, int> defaultSizes() {
-    return {{"fischer", 5}, {"csmacd", 4}, {"traingate", 4}, {"critical", 4}};
+    return {{"fischer", 6}, {"csmacd", 5}, {"traingate", 6}, {"critical", 5}};
 }
 
 // Reads and removes --sizes= and --only= from the arguments.
