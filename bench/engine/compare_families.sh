@@ -2,7 +2,8 @@
 # Builds the families benchmark in this tree and in a worktree of an older
 # commit (the same bench source copied in), runs every check of both
 # binaries in its own process, interleaved and pinned to one core, and
-# prints a table of the best of the repeats.
+# prints a table of the best of the repeats (processor time of the check,
+# which a shared machine disturbs less than the wall clock).
 #
 #   bench/engine/compare_families.sh [--old=COMMIT] [--old-tree=DIR] [--repeat=N]
 #       [--cpu=K] [--sizes=fischer:6,...] [--only=fischer,...] [--checks=REGEX]
@@ -84,11 +85,11 @@ def best(name, side):
         except ValueError:
             continue
         for b in data.get("benchmarks", []):
-            if "check_ms" in b and not b.get("error_occurred"):
+            if "check_cpu_ms" in b and not b.get("error_occurred"):
                 runs.append(b)
-    return min(runs, key=lambda b: b["check_ms"]) if runs else None
+    return min(runs, key=lambda b: b["check_cpu_ms"]) if runs else None
 
-head = ("check", "states old", "states new", "ms old", "ms new", "new/old",
+head = ("check", "states old", "states new", "cpu ms old", "cpu ms new", "new/old",
         "us/st old", "us/st new", "B/st old", "B/st new")
 print("| " + " | ".join(head) + " |")
 print("|" + "---|" * len(head))
@@ -98,9 +99,10 @@ for name in names:
     table[name] = (o, n)
     def f(b, key, form):
         return form % b[key] if b else "-"
-    ratio = "%.2f" % (n["check_ms"] / o["check_ms"]) if o and n and o["check_ms"] > 0 else "-"
+    ratio = ("%.2f" % (n["check_cpu_ms"] / o["check_cpu_ms"])
+             if o and n and o["check_cpu_ms"] > 0 else "-")
     print("| " + " | ".join([name, f(o, "states", "%d"), f(n, "states", "%d"),
-                             f(o, "check_ms", "%.1f"), f(n, "check_ms", "%.1f"), ratio,
+                             f(o, "check_cpu_ms", "%.1f"), f(n, "check_cpu_ms", "%.1f"), ratio,
                              f(o, "us_per_state", "%.1f"), f(n, "us_per_state", "%.1f"),
                              f(o, "bytes_per_state", "%.0f"), f(n, "bytes_per_state", "%.0f")])
           + " |")
@@ -117,6 +119,6 @@ for name in names:
     cells = []
     for side in (0, 1):
         d, s = table[name][side], table[base][side]
-        cells.append("%.2f" % (d["check_ms"] / s["check_ms"]) if d and s else "-")
+        cells.append("%.2f" % (d["check_cpu_ms"] / s["check_cpu_ms"]) if d and s else "-")
     print("| " + name[: -len("/no_deadlock")] + " | " + " | ".join(cells) + " |")
 EOF

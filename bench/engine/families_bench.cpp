@@ -5,7 +5,8 @@
 // leads-to. Each query holds, so each check searches the whole space.
 //
 // Counters: states (the passed states of the reachability search the check
-// ran), check_ms (wall time of the check alone), us_per_state, peak_KiB and bytes_per_state (the
+// ran), check_ms and check_cpu_ms (wall and processor time of the check
+// alone), us_per_state (processor time per state), peak_KiB and bytes_per_state (the
 // growth of the peak resident size over the resident size before the check; meaningful when the
 // process runs one check, as compare_families.sh does).
 //
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -41,6 +43,14 @@ long peakResidentKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// Processor time of this process: on a shared machine steadier than the
+// wall clock.
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 long residentKiB() {
@@ -128,6 +138,7 @@ void runCheck(benchmark::State& state, const std::string& family, int n, Check c
     long states = 0;
     long before = 0;
     double seconds = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ModelCheckerHandle checker(new ModelChecker(model.get(), options));
@@ -135,7 +146,9 @@ void runCheck(benchmark::State& state, const std::string& family, int n, Check c
         before = residentKiB();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = cpuSeconds();
         checker->checkJob(*job);
+        cpu = cpuSeconds() - cpuStart;
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         if (job->getResult() != JOB_SATISFIED) {
@@ -148,7 +161,8 @@ void runCheck(benchmark::State& state, const std::string& family, int n, Check c
     const long peak = peakResidentKiB();
     state.counters["states"] = static_cast<double>(states);
     state.counters["check_ms"] = seconds * 1e3;
-    state.counters["us_per_state"] = states > 0 ? seconds * 1e6 / static_cast<double>(states) : 0.0;
+    state.counters["check_cpu_ms"] = cpu * 1e3;
+    state.counters["us_per_state"] = states > 0 ? cpu * 1e6 / static_cast<double>(states) : 0.0;
     state.counters["peak_KiB"] = static_cast<double>(peak);
     state.counters["bytes_per_state"] =
         states > 0 ? static_cast<double>(peak - before) * 1024.0 / static_cast<double>(states)
