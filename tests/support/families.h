@@ -12,6 +12,7 @@
 //   loadXmlModelText(f.xml.c_str(), ...);  // then check f.safety, f.leadsTo
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace families {
