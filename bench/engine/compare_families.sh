@@ -46,6 +46,9 @@ build() { # tree
 
 if [ ! -d "$oldTree" ]; then
   git -C "$here" worktree add --detach "$oldTree" "$old" > /dev/null
+else
+  # The copied files of an earlier run are replaced below.
+  git -C "$oldTree" checkout -q -f --detach "$old"
 fi
 # The bench, its build rule and the family generators are the same in both.
 mkdir -p "$oldTree/tests/support"
