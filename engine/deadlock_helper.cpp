@@ -5,6 +5,7 @@
 #include "engine/successor_filter.h"
 #include "foundation/function_to_sink_adapter.h"
 #include "foundation/settings_keys.h"
+#include "runtime/edge.h"
 #include "runtime/exceptions.h"
 #include "runtime/region.h"
 
@@ -16,6 +17,16 @@ namespace {
 
 [[noreturn]] void refuseIntervalLimit() {
     throw UnsupportedError("Deadlock check exceeds the diagram interval limit");
+}
+
+// Whether no edge of the tuple constrains a clock in its guard.
+bool withoutClockGuards(const ConstEdgeArray& tuple) {
+    for (Edge* const* e = tuple.get(); *e != nullptr; ++e) {
+        if (!(*e)->clockGuard->isClockFree()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -131,7 +142,20 @@ bool DeadlockHelper::takeSuccessor(TransitionItem* item) {
     if (covered) {
         return true; // the answer is known: no deadlocked valuation
     }
-    if (!system->checkInvariants(successor)) {
+    if (shortcut && withoutClockGuards(item->second)) {
+        // Every valuation can take the transition at once when the target
+        // invariants leave the whole successor zone: no pre-image needed.
+        const uint32_t dim = successor->zone->dim;
+        const size_t entries = static_cast<size_t>(dim) * dim;
+        successorCopy.assign(successor->zone->matrix(), successor->zone->matrix() + entries);
+        if (!system->checkInvariants(successor)) {
+            return true;
+        }
+        if (std::equal(successorCopy.begin(), successorCopy.end(), successor->zone->matrix())) {
+            covered = true;
+            return true;
+        }
+    } else if (!system->checkInvariants(successor)) {
         return true;
     }
     try {

@@ -24,7 +24,9 @@ struct region;
 //
 // The widened predecessor zones of the transitions are kept as zones while
 // the transitions are taken. When one of them includes the whole zone (the
-// later transitions are then skipped), or their union does (ZoneUnionCover),
+// later transitions are then skipped; a transition without clock guards
+// whose successor keeps its whole zone through the target invariants covers
+// at once), or their union does (ZoneUnionCover),
 // the state has no deadlocked valuation and no diagram is built (the
 // shortcut); otherwise the diagram is the zone minus each kept zone, in the
 // order of the transitions, exactly as without the shortcut.
@@ -92,6 +94,8 @@ class DeadlockHelper : public base::Object {
     // bounds each, in the order the transitions came; the capacity is kept.
     std::vector<RawBound> kept;
     size_t keptCount = 0;
+    // A successor zone before the target invariants (the capacity is kept).
+    std::vector<RawBound> successorCopy;
     ZoneUnionCover unionCover;
     Counts counts;
 };
