@@ -20,9 +20,8 @@ GlobalState* symbolicState(PublicState* state) {
     return global;
 }
 
-// The valuations of the state's zone that are not deadlocked.
-cdd::CddHandle liveZone(DeadlockHelper& helper, GlobalState* state) {
-    const cdd::CddHandle deadlocked = helper.computeDeadlockZone(state);
+// The valuations of the state's zone outside its deadlocked part.
+cdd::CddHandle zoneMinus(GlobalState* state, const cdd::CddHandle& deadlocked) {
     const cdd::CddHandle zone = region::toCDD(state->zone);
     try {
         const cdd::CddHandle rest(cdd::cddMinus(zone.ref(), deadlocked.ref()));
@@ -30,6 +29,11 @@ cdd::CddHandle liveZone(DeadlockHelper& helper, GlobalState* state) {
     } catch (const cdd::CddIntervalLimitError&) {
         throw UnsupportedError("Deadlock check exceeds the diagram interval limit");
     }
+}
+
+// The valuations of the state's zone that are not deadlocked.
+cdd::CddHandle liveZone(DeadlockHelper& helper, GlobalState* state) {
+    return zoneMinus(state, helper.computeDeadlockZone(state));
 }
 
 } // namespace
@@ -79,7 +83,13 @@ TCTLExpressionHandle NotDeadlockExpr::negate() const {
 }
 
 bool NotDeadlockExpr::evaluate(PublicState* state) const {
-    return liveZone(*helper, symbolicState(state)).ref() != cdd::cddFalse;
+    GlobalState* global = symbolicState(state);
+    const cdd::CddHandle deadlocked = helper->computeDeadlockZone(global);
+    // Nothing deadlocked: every valuation of a non-empty zone is live.
+    if (deadlocked.ref() == cdd::cddFalse) {
+        return !region::isEmpty(global->zone);
+    }
+    return zoneMinus(global, deadlocked).ref() != cdd::cddFalse;
 }
 
 void NotDeadlockExpr::restrictStates(std::list<GlobalState*>& states) const {

@@ -5,15 +5,28 @@
 #include "engine/successor_filter.h"
 #include "foundation/function_to_sink_adapter.h"
 #include "foundation/settings_keys.h"
+#include "runtime/edge.h"
 #include "runtime/exceptions.h"
 #include "runtime/region.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstddef>
 
 namespace {
 
 [[noreturn]] void refuseIntervalLimit() {
     throw UnsupportedError("Deadlock check exceeds the diagram interval limit");
+}
+
+// Whether no edge of the tuple constrains a clock in its guard.
+bool withoutClockGuards(const ConstEdgeArray& tuple) {
+    for (Edge* const* e = tuple.get(); *e != nullptr; ++e) {
+        if (!(*e)->clockGuard->isClockFree()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -23,9 +36,12 @@ DeadlockHelper::DeadlockHelper() : deadlockZone(cdd::cddFalse) {
     members.add(transitions);
     NewSuccessorFilter* successors = createNewSuccessorFilter();
     members.add(successors);
+    successorStage = successors;
+    auto* gate = pipeline::newMemberSink(this, &DeadlockHelper::passTransition);
+    members.add(gate);
     auto* sink = pipeline::newMemberSink(this, &DeadlockHelper::takeSuccessor);
     members.add(sink);
-    transitions->setSink(successors);
+    transitions->setSink(gate);
     successors->setSink(sink);
     pipelineEntry = transitions;
 }
@@ -48,6 +64,8 @@ void DeadlockHelper::activate() {
 void DeadlockHelper::reset() {
     deadlockZone = cdd::cddFalse;
     sourceState = nullptr;
+    covered = false;
+    keptCount = 0;
     if (scratch != nullptr) {
         GlobalState* dropped = scratch;
         scratch = nullptr;
@@ -62,15 +80,29 @@ cdd::CddHandle DeadlockHelper::computeDeadlockZone(GlobalState* state) {
     assert(static_cast<int>(state->zone->dim) == cdd::cddClockCount() &&
            "zone dimension differs from the diagram package's clock count");
     try {
-        deadlockZone = region::toCDD(state->zone);
-        if (deadlockZone.ref() == cdd::cddFalse) {
+        if (region::isEmpty(state->zone)) {
             reset();
             return cdd::CddHandle(cdd::cddFalse);
         }
         sourceState = state;
         sourceMayWait = timeCanPass(state);
+        covered = false;
+        keptCount = 0;
         scratch = state->clone();
         pipelineEntry->put(state->clone());
+        if (!covered && shortcut && keptCount >= 2 &&
+            unionCover.test(state->zone->matrix(), kept.data(), keptCount, state->zone->dim) ==
+                ZoneUnionCover::Answer::covered) {
+            covered = true;
+            ++counts.unionCovers;
+        }
+        if (covered) {
+            ++counts.shortcuts;
+            reset();
+            return cdd::CddHandle(cdd::cddFalse);
+        }
+        ++counts.diagrams;
+        deadlockZone = subtractKept(state->zone);
         cdd::CddHandle result(cdd::cddRemoveInfeasiblePaths(deadlockZone.ref()));
         reset();
         return result;
@@ -83,13 +115,47 @@ cdd::CddHandle DeadlockHelper::computeDeadlockZone(GlobalState* state) {
     }
 }
 
+cdd::CddHandle DeadlockHelper::subtractKept(const region* zone) const {
+    cdd::CddHandle rest = region::toCDD(zone);
+    const size_t entries = static_cast<size_t>(zone->dim) * zone->dim;
+    for (size_t k = 0; k < keptCount; ++k) {
+        const cdd::CddHandle predecessors(kept.data() + k * entries, static_cast<int>(zone->dim));
+        rest = cdd::cddMinus(rest.ref(), predecessors.ref());
+    }
+    return rest;
+}
+
+bool DeadlockHelper::passTransition(TransitionItem* item) {
+    if (covered) {
+        item->first->release(); // the answer is known: skip the successor
+        return true;
+    }
+    return successorStage->put(item);
+}
+
 bool DeadlockHelper::takeSuccessor(TransitionItem* item) {
     GlobalState* successor = item->first;
     struct Release {
         GlobalState* state;
         ~Release() { state->release(); }
     } release{successor};
-    if (!system->checkInvariants(successor)) {
+    if (covered) {
+        return true; // the answer is known: no deadlocked valuation
+    }
+    if (shortcut && withoutClockGuards(item->second)) {
+        // Every valuation can take the transition at once when the target
+        // invariants leave the whole successor zone: no pre-image needed.
+        const uint32_t dim = successor->zone->dim;
+        const size_t entries = static_cast<size_t>(dim) * dim;
+        successorCopy.assign(successor->zone->matrix(), successor->zone->matrix() + entries);
+        if (!system->checkInvariants(successor)) {
+            return true;
+        }
+        if (std::equal(successorCopy.begin(), successorCopy.end(), successor->zone->matrix())) {
+            covered = true;
+            return true;
+        }
+    } else if (!system->checkInvariants(successor)) {
         return true;
     }
     try {
@@ -105,11 +171,21 @@ bool DeadlockHelper::takeSuccessor(TransitionItem* item) {
     if (!system->checkInvariants(scratch)) {
         return true;
     }
+    const uint32_t dim = scratch->zone->dim;
     if (sourceMayWait) {
-        dbmComputePast(scratch->zone->matrix(), scratch->zone->dim);
+        dbmComputePast(scratch->zone->matrix(), dim);
     }
-    const cdd::CddHandle predecessors = region::toCDD(scratch->zone);
-    deadlockZone = cdd::cddMinus(deadlockZone.ref(), predecessors.ref());
+    if (shortcut && zoneIncludes(scratch->zone->matrix(), sourceState->zone->matrix(), dim)) {
+        covered = true;
+        return true;
+    }
+    const size_t entries = static_cast<size_t>(dim) * dim;
+    if (kept.size() < (keptCount + 1) * entries) {
+        kept.resize((keptCount + 1) * entries);
+    }
+    std::copy(scratch->zone->matrix(), scratch->zone->matrix() + entries,
+              kept.begin() + static_cast<std::ptrdiff_t>(keptCount * entries));
+    ++keptCount;
     return true;
 }
 
@@ -117,6 +193,10 @@ std::list<GlobalState*>::iterator replaceByDiagram(std::list<GlobalState*>& stat
                                                    std::list<GlobalState*>::iterator position,
                                                    cdd::CddHandle diagram) {
     GlobalState* state = *position;
+    if (diagram.ref() == cdd::cddFalse) {
+        state->release();
+        return states.erase(position);
+    }
     region* zone = state->zone;
     assert(static_cast<int>(zone->dim) == cdd::cddClockCount() &&
            "zone dimension differs from the diagram package's clock count");
