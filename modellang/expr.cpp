@@ -1,6 +1,7 @@
 #include "modellang/expr.h"
 
 #include "modellang/declarations.h"
+#include "modellang/deferred_release.h"
 #include "modellang/scope_frame.h"
 
 #include <algorithm>
@@ -29,16 +30,6 @@ std::uint64_t nextNodeSerial() {
     static std::uint64_t last = 0;
     return ++last;
 }
-
-// Blocks whose last handle went while a release was running on this thread.
-// That release deletes them one after the other, so freeing a deep tree takes
-// a constant amount of stack and no allocation.
-struct PendingReleases {
-    ExprBlock* first = nullptr;
-    bool running = false;
-};
-
-thread_local PendingReleases pendingReleases;
 
 bool isAssignment(int kind) {
     return kind >= EXPR_ASSIGN && kind <= EXPR_SHR_ASSIGN;
@@ -101,20 +92,7 @@ ExprNode::~ExprNode() {
 }
 
 void ExprNode::release(ExprBlock* block) {
-    PendingReleases& pending = pendingReleases;
-    if (pending.running) {
-        block->nextReleased = pending.first;
-        pending.first = block;
-        return;
-    }
-    pending.running = true;
-    delete block;
-    while (pending.first != nullptr) {
-        ExprBlock* next = pending.first;
-        pending.first = next->nextReleased;
-        delete next;
-    }
-    pending.running = false;
+    DeferredRelease<ExprBlock>::release(block);
 }
 
 int ExprNode::getDepth() const {

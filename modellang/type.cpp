@@ -1,5 +1,6 @@
 #include "modellang/type.h"
 
+#include "modellang/deferred_release.h"
 #include "modellang/expr.h"
 #include "modellang/scope_frame.h"
 
@@ -21,19 +22,6 @@ struct TypeBlock {
     int depth = 1;
     TypeBlock* nextReleased = nullptr; // link of the pending releases
 };
-
-namespace {
-
-// Blocks whose last handle went while a release was running on this thread;
-// that release deletes them in turn, with constant stack and no allocation.
-struct PendingReleases {
-    TypeBlock* first = nullptr;
-    bool running = false;
-};
-
-thread_local PendingReleases pendingReleases;
-
-} // namespace
 
 // A base type is its own base.
 TypeRef TypeRef::makeBase() {
@@ -85,20 +73,7 @@ TypeRef::~TypeRef() {
 }
 
 void TypeRef::release(TypeBlock* block) {
-    PendingReleases& pending = pendingReleases;
-    if (pending.running) {
-        block->nextReleased = pending.first;
-        pending.first = block;
-        return;
-    }
-    pending.running = true;
-    delete block;
-    while (pending.first != nullptr) {
-        TypeBlock* next = pending.first;
-        pending.first = next->nextReleased;
-        delete next;
-    }
-    pending.running = false;
+    DeferredRelease<TypeBlock>::release(block);
 }
 
 int TypeRef::getDepth() const {
