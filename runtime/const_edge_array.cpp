@@ -52,8 +52,16 @@ uint32_t hashTuple(Edge* const* tuple, uint32_t n) {
     return seed;
 }
 
+// Whether the interned tuple a holds the n words of b (its null included).
+// The walk stops at the first difference: a shorter a ends in a null where b
+// has an edge, so a is never read past its own end.
 bool sameTuple(Edge* const* a, Edge* const* b, uint32_t n) {
-    return std::memcmp(a, b, sizeof(Edge*) * n) == 0;
+    for (uint32_t k = 0; k < n; ++k) {
+        if (a[k] != b[k]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace

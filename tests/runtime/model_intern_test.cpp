@@ -1,9 +1,13 @@
+#include "foundation/hash.h"
 #include "runtime/const_edge_array.h"
 #include "runtime/edge.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -94,6 +98,48 @@ TEST(InternTest, HundredThousandTuplesAreAllFoundAgain) {
     for (size_t k = 1; k < tuples.size(); k += 101) {
         EXPECT_EQ(interned[k] == interned[k - 1], tuples[k] == tuples[k - 1]);
     }
+}
+
+// The intern table's hash of a null-terminated tuple of n words, written out:
+// every 32-bit word of the pointers, seed 0.
+uint32_t referenceHash(const std::vector<Edge*>& t) {
+    std::vector<uint32_t> words(t.size() * sizeof(Edge*) / sizeof(uint32_t));
+    std::memcpy(words.data(), t.data(), t.size() * sizeof(Edge*));
+    return hashWords(words.data(), static_cast<uint32_t>(words.size()), 0);
+}
+
+// Edge addresses that are never dereferenced: interning reads only the pointers.
+Edge* fakeEdge(uint64_t k) {
+    return reinterpret_cast<Edge*>(static_cast<uintptr_t>(0x10000000u + 16 * k));
+}
+
+TEST(InternTest, ALongerTupleWithTheHashOfAShorterOneIsNotComparedPastItsEnd) {
+    // A one-edge and a two-edge tuple of equal hash, found by a birthday
+    // search over fake addresses: the look-up of the longer one meets the
+    // shorter one in its chain and must stop at the shorter one's null.
+    std::unordered_map<uint32_t, uint64_t> shortByHash;
+    const uint64_t count = 200000;
+    for (uint64_t k = 0; k < count; ++k) {
+        shortByHash.emplace(referenceHash({fakeEdge(k), nullptr}), k);
+    }
+    std::vector<Edge*> shorter;
+    std::vector<Edge*> longer;
+    for (uint64_t k = 0; k < count && longer.empty(); ++k) {
+        std::vector<Edge*> candidate{fakeEdge(count + k), fakeEdge(3 * count + k), nullptr};
+        auto match = shortByHash.find(referenceHash(candidate));
+        if (match != shortByHash.end()) {
+            shorter = {fakeEdge(match->second), nullptr};
+            longer = candidate;
+        }
+    }
+    ASSERT_FALSE(longer.empty()) << "no pair of equal hash among the candidates";
+    const ConstEdgeArray s = ConstEdgeArray::intern(shorter.data());
+    const ConstEdgeArray l = ConstEdgeArray::intern(longer.data());
+    EXPECT_NE(s, l);
+    EXPECT_EQ(s.length(), 2u);
+    EXPECT_EQ(l.length(), 3u);
+    EXPECT_EQ(ConstEdgeArray::intern(shorter.data()), s);
+    EXPECT_EQ(ConstEdgeArray::intern(longer.data()), l);
 }
 
 } // namespace
