@@ -6,6 +6,7 @@ SANITIZE ?= OFF
 WERROR   ?= OFF
 TYPE     ?= RelWithDebInfo
 JOBS     ?= $(shell nproc)
+BENCH    ?= ON
 
 PACKAGES := cmake ninja-build g++ clang libgtest-dev libgmock-dev \
             libbenchmark-dev libxml2-dev bison flex pkg-config \
@@ -22,7 +23,8 @@ deps:
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(TYPE) \
-	  -DZELK_SANITIZE=$(SANITIZE) -DZELK_WERROR=$(WERROR) >/dev/null
+	  -DZELK_SANITIZE=$(SANITIZE) -DZELK_WERROR=$(WERROR) \
+	  -DZELK_BENCH=$(BENCH) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
