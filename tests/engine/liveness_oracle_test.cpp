@@ -317,17 +317,8 @@ rewriting::Term randomTermAtom(std::mt19937& rng, const RandomModel& m) {
 
 // Of the shape randomFormula makes.
 rewriting::Term randomTerm(std::mt19937& rng, const RandomModel& m) {
-    std::vector<rewriting::Term> disjuncts;
-    const int count = std::uniform_int_distribution<int>(1, 3)(rng);
-    for (int d = 0; d < count; ++d) {
-        std::vector<rewriting::Term> conjuncts;
-        const int size = std::uniform_int_distribution<int>(1, 2)(rng);
-        for (int c = 0; c < size; ++c) {
-            conjuncts.push_back(randomTermAtom(rng, m));
-        }
-        disjuncts.push_back(rewriting::combine(rewriting::Term::Kind::And, std::move(conjuncts)));
-    }
-    return rewriting::combine(rewriting::Term::Kind::Or, std::move(disjuncts));
+    return rewriting::randomDisjunction(rng, 3,
+                                        [&m](std::mt19937& r) { return randomTermAtom(r, m); });
 }
 
 Formula formulaOf(const rewriting::Term& t) {

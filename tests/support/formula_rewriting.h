@@ -61,6 +61,23 @@ inline Term combine(Term::Kind kind, std::vector<Term> parts) {
     return t;
 }
 
+// A disjunction of one to maxDisjuncts conjunctions of one or two atoms, each
+// drawn by atomOf(rng): the shape of the oracles' random formulas.
+template <class AtomOf>
+Term randomDisjunction(std::mt19937& rng, int maxDisjuncts, AtomOf atomOf) {
+    std::vector<Term> disjuncts;
+    const int count = std::uniform_int_distribution<int>(1, maxDisjuncts)(rng);
+    for (int d = 0; d < count; ++d) {
+        std::vector<Term> conjuncts;
+        const int size = std::uniform_int_distribution<int>(1, 2)(rng);
+        for (int c = 0; c < size; ++c) {
+            conjuncts.push_back(atomOf(rng));
+        }
+        disjuncts.push_back(combine(Term::Kind::And, std::move(conjuncts)));
+    }
+    return combine(Term::Kind::Or, std::move(disjuncts));
+}
+
 inline Term negation(Term part) {
     Term t;
     t.kind = Term::Kind::Not;
