@@ -48,16 +48,18 @@ endfunction()
 set(ZELK_OWN_PROCESS_MARKERS
     "test_heap[.]h|allocation_failure[.]h|operator[ \t]+(new|delete)[ \t]*[[(]|__lsan_|__asan_|__ubsan_")
 
-# The tests of the calling folder, linked to the library lib: one program
-# <lib>_tests of every *_test.cpp file, except that a file needing a process of
+# The tests of the calling folder and its subfolders, linked to the library
+# lib and to the libraries after LIBS: one program <lib>_tests of every
+# *_test.cpp file, except that a file needing a process of
 # its own (see above) becomes a program <lib>_<file> by itself. Nothing when lib
 # is not built. Files of one program share a namespace: helpers of a test file
 # go in an anonymous namespace.
 function(zelk_tests_of lib)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   if(NOT TARGET ${lib})
     return()
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   set(shared "")
   foreach(source IN LISTS sources)
     # The content decides the program: sort again when a test file changes.
@@ -65,7 +67,7 @@ function(zelk_tests_of lib)
     file(STRINGS ${source} markers REGEX "${ZELK_OWN_PROCESS_MARKERS}")
     if(markers)
       get_filename_component(name ${source} NAME_WE)
-      zelk_add_test(${lib}_${name} SOURCES ${source} LIBS ${lib} GTest::gmock
+      zelk_add_test(${lib}_${name} SOURCES ${source} LIBS ${lib} ${ARG_LIBS} GTest::gmock
                     LABELS "${lib};own-process")
       target_compile_definitions(${lib}_${name} PRIVATE ZELK_TEST_OWN_PROCESS=1)
     else()
@@ -73,7 +75,8 @@ function(zelk_tests_of lib)
     endif()
   endforeach()
   if(shared)
-    zelk_add_test(${lib}_tests SOURCES ${shared} LIBS ${lib} GTest::gmock LABELS ${lib})
+    zelk_add_test(${lib}_tests SOURCES ${shared} LIBS ${lib} ${ARG_LIBS} GTest::gmock
+                  LABELS ${lib})
   endif()
 endfunction()
 
