@@ -7,6 +7,7 @@
 
 #include "engine/liveness/dfs_stack.h"
 #include "engine/stores/passed_list.h"
+#include "tests/support/fischer.h"
 #include "tests/support/liveness_harness.h"
 #include "zones/dbm.h"
 
@@ -22,26 +23,7 @@ using namespace liveness_harness;
 namespace {
 
 std::string fischer(int n) {
-    std::string text = "const int K = 2; int id;\n";
-    for (int p = 1; p <= n; ++p) {
-        const std::string i = std::to_string(p);
-        text += "process P" + i +
-                "() { clock x; state A, req { x <= K }, wait, cs; init A;\n"
-                "  trans A -> req { guard id == 0; assign x = 0; },\n"
-                "        req -> wait { assign x = 0, id = " +
-                i +
-                "; },\n"
-                "        wait -> req { guard id == 0; assign x = 0; },\n"
-                "        wait -> cs { guard x > K && id == " +
-                i +
-                "; },\n"
-                "        cs -> A { assign id = 0; }; }\n";
-    }
-    text += "system ";
-    for (int p = 1; p <= n; ++p) {
-        text += (p > 1 ? ", P" : "P") + std::to_string(p);
-    }
-    return text + ";\n";
+    return fischer::text({.processes = n, .layout = fischer::Layout::ProcessPerInstance});
 }
 
 std::string trainGate(int n) {

@@ -13,6 +13,7 @@
 #include "foundation/filter.h"
 #include "foundation/pure_stages.h"
 #include "foundation/settings_keys.h"
+#include "tests/support/fischer.h"
 #include "tests/support/runtime_model.h"
 
 #include <benchmark/benchmark.h>
@@ -27,26 +28,10 @@
 namespace {
 
 std::string fischer(int n) {
-    std::string text = "const int K = 10; int id;\n";
-    for (int p = 1; p <= n; ++p) {
-        std::string i = std::to_string(p);
-        text += "process P" + i +
-                "() { clock x; state A, req { x <= K }, wait, cs; init A;\n"
-                "  trans A -> req { guard id == 0; assign x = 0; },\n"
-                "        req -> wait { guard x <= K; assign x = 0, id = " +
-                i +
-                "; },\n"
-                "        wait -> req { guard id == 0; assign x = 0; },\n"
-                "        wait -> cs { guard x > K && id == " +
-                i +
-                "; },\n"
-                "        cs -> A { assign id = 0; }; }\n";
-    }
-    text += "system ";
-    for (int p = 1; p <= n; ++p) {
-        text += (p > 1 ? ", P" : "P") + std::to_string(p);
-    }
-    return text + ";\n";
+    return fischer::text({.processes = n,
+                          .k = 10,
+                          .writeGuard = true,
+                          .layout = fischer::Layout::ProcessPerInstance});
 }
 
 // Five counters modulo 16, each stepped by its own edge: 16^5 states.

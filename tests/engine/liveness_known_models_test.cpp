@@ -1,5 +1,6 @@
 // Fischer's protocol and a train-gate model, written from their textbook
 // descriptions, with the liveness verdicts their theory gives.
+#include "tests/support/fischer.h"
 #include "tests/support/liveness_harness.h"
 
 #include <gtest/gtest.h>
@@ -14,25 +15,7 @@ namespace {
 // waits more than K before entering; nothing forces a process to leave A,
 // wait or cs.
 std::string fischer(int n) {
-    std::string text = "int[0," + std::to_string(n) +
-                       "] id;\n"
-                       "const int K = 2;\n"
-                       "process P(const int pid) {\n"
-                       "  clock x;\n"
-                       "  state A, req { x <= K }, wait, cs;\n"
-                       "  init A;\n"
-                       "  trans A -> req { guard id == 0; assign x = 0; },\n"
-                       "        req -> wait { assign x = 0, id = pid; },\n"
-                       "        wait -> req { guard id == 0; assign x = 0; },\n"
-                       "        wait -> cs { guard x > K && id == pid; },\n"
-                       "        cs -> A { assign id = 0; };\n"
-                       "}\n";
-    std::string system = "system ";
-    for (int i = 1; i <= n; ++i) {
-        text += "P" + std::to_string(i) + " = P(" + std::to_string(i) + ");\n";
-        system += (i > 1 ? ", P" : "P") + std::to_string(i);
-    }
-    return text + system + ";\n";
+    return fischer::text({.processes = n});
 }
 
 // Trains approach (at least 3 before crossing, at most 5), cross (leaving
