@@ -9,6 +9,7 @@
 #include "engine/stores/passed_list.h"
 #include "tests/support/fischer.h"
 #include "tests/support/liveness_harness.h"
+#include "tests/support/train_gate.h"
 #include "zones/dbm.h"
 
 #include <benchmark/benchmark.h>
@@ -27,29 +28,7 @@ std::string fischer(int n) {
 }
 
 std::string trainGate(int n) {
-    std::string text =
-        "chan appr, leave; int[0," + std::to_string(n) +
-        "] inside;\n"
-        "process Train() { clock x; state Far, Appr { x <= 5 }, Cross { x <= 5 };\n"
-        "  init Far;\n"
-        "  trans Far -> Appr { sync appr!; assign x = 0; },\n"
-        "        Appr -> Cross { guard x >= 3; assign x = 0; },\n"
-        "        Cross -> Far { guard x >= 3; sync leave!; }; }\n"
-        "process Gate() { clock y; state Up, Lowering { y <= 1 }, Down; init Up;\n"
-        "  trans Up -> Lowering { sync appr?; assign inside = inside + 1, y = 0; },\n"
-        "        Lowering -> Down { guard y >= 1; },\n"
-        "        Lowering -> Lowering { sync appr?; assign inside = inside + 1; },\n"
-        "        Down -> Down { sync appr?; assign inside = inside + 1; },\n"
-        "        Down -> Down { guard inside > 1; sync leave?; "
-        "assign inside = inside - 1; },\n"
-        "        Down -> Up { guard inside == 1; sync leave?; assign inside = 0; }; }\n"
-        "G = Gate();\n";
-    std::string system = "system G";
-    for (int i = 1; i <= n; ++i) {
-        text += "T" + std::to_string(i) + " = Train();\n";
-        system += ", T" + std::to_string(i);
-    }
-    return text + system + ";\n";
+    return train_gate::text(n, train_gate::Layout::Compact);
 }
 
 long peakResidentKiB() {
