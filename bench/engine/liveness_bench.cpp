@@ -5,6 +5,7 @@
 // path of states with equal discrete parts. Run one size per process for a
 // clean peak resident size, e.g. --benchmark_filter='LeadsToFischer/5'.
 
+#include "bench/engine/peak_resident.h"
 #include "engine/liveness/dfs_stack.h"
 #include "engine/stores/passed_list.h"
 #include "tests/support/fischer.h"
@@ -13,7 +14,6 @@
 #include "zones/dbm.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <memory>
@@ -29,12 +29,6 @@ std::string fischer(int n) {
 
 std::string trainGate(int n) {
     return train_gate::text(n, train_gate::Layout::Compact);
-}
-
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 class Discard : public pipeline::PureSink<GlobalState> {

@@ -4,6 +4,7 @@
 // over a hash set of state vectors. Run one size per process for a clean peak
 // resident size, e.g. --benchmark_filter='Fischer/6/'.
 
+#include "bench/engine/peak_resident.h"
 #include "engine/filter_configuration.h"
 #include "engine/normalisation_info.h"
 #include "engine/reachability_filter.h"
@@ -17,7 +18,6 @@
 #include "tests/support/runtime_model.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <array>
 #include <memory>
@@ -43,12 +43,6 @@ std::string counters() {
                 " + 1) % 16; }";
     }
     return text + "; }\nsystem P;\n";
-}
-
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 class CountingSink : public pipeline::PureSink<GlobalState> {
