@@ -50,11 +50,13 @@ else
   # The copied files of an earlier run are replaced below.
   git -C "$oldTree" checkout -q -f --detach "$old"
 fi
-# The bench, its build rule and the family generators are the same in both.
+# The bench, its build rule, its helpers and the family generators are the
+# same in both.
 mkdir -p "$oldTree/tests/support"
-cp "$here/$bench" "$oldTree/$bench"
-cp "$here/bench/engine/CMakeLists.txt" "$oldTree/bench/engine/CMakeLists.txt"
-cp "$here/tests/support/families.h" "$oldTree/tests/support/families.h"
+for file in "$bench" bench/engine/CMakeLists.txt bench/engine/peak_resident.h \
+            tests/support/families.h tests/support/xml_escape.h; do
+  cp "$here/$file" "$oldTree/$file"
+done
 build "$oldTree"
 build "$here"
 

@@ -13,6 +13,7 @@
 // Sizes: --sizes=fischer:7,csmacd:5 replaces the default size of the named
 // families; --only=fischer,critical keeps those families.
 
+#include "bench/engine/peak_resident.h"
 #include "engine/reachability_filter.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "modellang/error_collector.h"
@@ -24,7 +25,6 @@
 #include "tests/support/families.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -38,12 +38,6 @@
 #include <vector>
 
 namespace {
-
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // Processor time of this process: on a shared machine steadier than the
 // wall clock.

@@ -5,13 +5,15 @@
 // path of states with equal discrete parts. Run one size per process for a
 // clean peak resident size, e.g. --benchmark_filter='LeadsToFischer/5'.
 
+#include "bench/engine/peak_resident.h"
 #include "engine/liveness/dfs_stack.h"
 #include "engine/stores/passed_list.h"
+#include "tests/support/fischer.h"
 #include "tests/support/liveness_harness.h"
+#include "tests/support/train_gate.h"
 #include "zones/dbm.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <memory>
@@ -22,58 +24,11 @@ using namespace liveness_harness;
 namespace {
 
 std::string fischer(int n) {
-    std::string text = "const int K = 2; int id;\n";
-    for (int p = 1; p <= n; ++p) {
-        const std::string i = std::to_string(p);
-        text += "process P" + i +
-                "() { clock x; state A, req { x <= K }, wait, cs; init A;\n"
-                "  trans A -> req { guard id == 0; assign x = 0; },\n"
-                "        req -> wait { assign x = 0, id = " +
-                i +
-                "; },\n"
-                "        wait -> req { guard id == 0; assign x = 0; },\n"
-                "        wait -> cs { guard x > K && id == " +
-                i +
-                "; },\n"
-                "        cs -> A { assign id = 0; }; }\n";
-    }
-    text += "system ";
-    for (int p = 1; p <= n; ++p) {
-        text += (p > 1 ? ", P" : "P") + std::to_string(p);
-    }
-    return text + ";\n";
+    return fischer::text({.processes = n, .layout = fischer::Layout::ProcessPerInstance});
 }
 
 std::string trainGate(int n) {
-    std::string text =
-        "chan appr, leave; int[0," + std::to_string(n) +
-        "] inside;\n"
-        "process Train() { clock x; state Far, Appr { x <= 5 }, Cross { x <= 5 };\n"
-        "  init Far;\n"
-        "  trans Far -> Appr { sync appr!; assign x = 0; },\n"
-        "        Appr -> Cross { guard x >= 3; assign x = 0; },\n"
-        "        Cross -> Far { guard x >= 3; sync leave!; }; }\n"
-        "process Gate() { clock y; state Up, Lowering { y <= 1 }, Down; init Up;\n"
-        "  trans Up -> Lowering { sync appr?; assign inside = inside + 1, y = 0; },\n"
-        "        Lowering -> Down { guard y >= 1; },\n"
-        "        Lowering -> Lowering { sync appr?; assign inside = inside + 1; },\n"
-        "        Down -> Down { sync appr?; assign inside = inside + 1; },\n"
-        "        Down -> Down { guard inside > 1; sync leave?; "
-        "assign inside = inside - 1; },\n"
-        "        Down -> Up { guard inside == 1; sync leave?; assign inside = 0; }; }\n"
-        "G = Gate();\n";
-    std::string system = "system G";
-    for (int i = 1; i <= n; ++i) {
-        text += "T" + std::to_string(i) + " = Train();\n";
-        system += ", T" + std::to_string(i);
-    }
-    return text + system + ";\n";
-}
-
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    return train_gate::text(n, train_gate::Layout::Compact);
 }
 
 class Discard : public pipeline::PureSink<GlobalState> {

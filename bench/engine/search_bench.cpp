@@ -4,6 +4,7 @@
 // over a hash set of state vectors. Run one size per process for a clean peak
 // resident size, e.g. --benchmark_filter='Fischer/6/'.
 
+#include "bench/engine/peak_resident.h"
 #include "engine/filter_configuration.h"
 #include "engine/normalisation_info.h"
 #include "engine/reachability_filter.h"
@@ -13,10 +14,10 @@
 #include "foundation/filter.h"
 #include "foundation/pure_stages.h"
 #include "foundation/settings_keys.h"
+#include "tests/support/fischer.h"
 #include "tests/support/runtime_model.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <array>
 #include <memory>
@@ -27,26 +28,10 @@
 namespace {
 
 std::string fischer(int n) {
-    std::string text = "const int K = 10; int id;\n";
-    for (int p = 1; p <= n; ++p) {
-        std::string i = std::to_string(p);
-        text += "process P" + i +
-                "() { clock x; state A, req { x <= K }, wait, cs; init A;\n"
-                "  trans A -> req { guard id == 0; assign x = 0; },\n"
-                "        req -> wait { guard x <= K; assign x = 0, id = " +
-                i +
-                "; },\n"
-                "        wait -> req { guard id == 0; assign x = 0; },\n"
-                "        wait -> cs { guard x > K && id == " +
-                i +
-                "; },\n"
-                "        cs -> A { assign id = 0; }; }\n";
-    }
-    text += "system ";
-    for (int p = 1; p <= n; ++p) {
-        text += (p > 1 ? ", P" : "P") + std::to_string(p);
-    }
-    return text + ";\n";
+    return fischer::text({.processes = n,
+                          .k = 10,
+                          .writeGuard = true,
+                          .layout = fischer::Layout::ProcessPerInstance});
 }
 
 // Five counters modulo 16, each stepped by its own edge: 16^5 states.
@@ -58,12 +43,6 @@ std::string counters() {
                 " + 1) % 16; }";
     }
     return text + "; }\nsystem P;\n";
-}
-
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 class CountingSink : public pipeline::PureSink<GlobalState> {

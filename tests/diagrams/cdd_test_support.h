@@ -1,9 +1,9 @@
 #ifndef TESTS_DIAGRAMS_CDD_TEST_SUPPORT_H
 #define TESTS_DIAGRAMS_CDD_TEST_SUPPORT_H
 
-// Shared helpers of the diagram tests: a package fixture, an independent zone
-// model (closure and point membership written here, not taken from the zone
-// library), a diagram evaluator on scaled integer points, a path enumerator
+// Shared helpers of the diagram tests: a package fixture, the zone oracle's
+// closure and point membership under the names these tests use, random
+// zones, a diagram evaluator on scaled integer points, a path enumerator
 // and a walker over the package's internal state that checks its invariants.
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "diagrams/cdd.h"
 #include "diagrams/cdd_handle.h"
 #include "diagrams/package_state.h"
+#include "tests/support/zone_oracle.h"
 
 namespace cddtest {
 
@@ -26,73 +27,27 @@ using namespace cdd;
 
 constexpr RawBound INF = BOUND_INFINITY;
 
-inline RawBound le(int c) {
-    return 2 * c + 1;
-}
-inline RawBound lt(int c) {
-    return 2 * c;
-}
+using oracle::le;
+using oracle::lt;
+using oracle::satisfies;
 
 // ---------------------------------------------------------------------------
-// Zones, independently of the zone library.
+// Zones, from the zone oracle (independent of the zone library).
 
 using Zone = std::vector<RawBound>;
 
-inline RawBound addRaw(RawBound a, RawBound b) {
-    if (a == INF || b == INF) {
-        return INF;
-    }
-    return a + b - ((a | b) & 1);
-}
-
 inline Zone universe(int dim) {
-    Zone z(static_cast<size_t>(dim * dim), INF);
-    for (int k = 0; k < dim; ++k) {
-        z[static_cast<size_t>(k)] = le(0);           // row 0: clocks >= 0
-        z[static_cast<size_t>(k * dim + k)] = le(0); // diagonal
-    }
-    return z;
+    return oracle::universe(static_cast<uint32_t>(dim));
 }
 
 // Floyd-Warshall; false when the zone is empty.
 inline bool closeZone(Zone& z, int dim) {
-    for (int k = 0; k < dim; ++k) {
-        for (int i = 0; i < dim; ++i) {
-            for (int j = 0; j < dim; ++j) {
-                RawBound via = addRaw(z[i * dim + k], z[k * dim + j]);
-                if (via < z[i * dim + j]) {
-                    z[i * dim + j] = via;
-                }
-            }
-        }
-    }
-    for (int i = 0; i < dim; ++i) {
-        if (z[i * dim + i] < le(0)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Whether the scaled value v (the real value times scale) satisfies raw bound b.
-inline bool satisfies(RawBound b, long v, long scale) {
-    if (b == INF) {
-        return true;
-    }
-    long c = static_cast<long>(b >> 1) * scale;
-    return (b & 1) != 0 ? v <= c : v < c;
+    return oracle::close(z, static_cast<uint32_t>(dim));
 }
 
 // point[0] is the reference clock and must be 0; values are scaled.
 inline bool zoneContains(const Zone& z, int dim, const std::vector<long>& point, long scale) {
-    for (int i = 0; i < dim; ++i) {
-        for (int j = 0; j < dim; ++j) {
-            if (i != j && !satisfies(z[i * dim + j], point[i] - point[j], scale)) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return oracle::containsPoint(z.data(), static_cast<uint32_t>(dim), point, scale);
 }
 
 // A random closed non-empty zone with constants in 0..maxConstant.

@@ -4,7 +4,7 @@
 #include "diagrams/cdd.h"
 #include "diagrams/cdd_handle.h"
 #include "engine/deadlock_cover.h"
-#include "tests/zones/zone_oracle.h"
+#include "tests/support/zone_oracle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "diagrams/cdd.h"
 #include "engine/deadlock_helper.h"
 #include "tests/engine/stage_network.h"
-#include "tests/zones/zone_oracle.h"
+#include "tests/support/zone_oracle.h"
 
 #include <gtest/gtest.h>
 

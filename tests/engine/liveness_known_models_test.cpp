@@ -1,6 +1,8 @@
 // Fischer's protocol and a train-gate model, written from their textbook
 // descriptions, with the liveness verdicts their theory gives.
+#include "tests/support/fischer.h"
 #include "tests/support/liveness_harness.h"
+#include "tests/support/train_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -14,63 +16,14 @@ namespace {
 // waits more than K before entering; nothing forces a process to leave A,
 // wait or cs.
 std::string fischer(int n) {
-    std::string text = "int[0," + std::to_string(n) +
-                       "] id;\n"
-                       "const int K = 2;\n"
-                       "process P(const int pid) {\n"
-                       "  clock x;\n"
-                       "  state A, req { x <= K }, wait, cs;\n"
-                       "  init A;\n"
-                       "  trans A -> req { guard id == 0; assign x = 0; },\n"
-                       "        req -> wait { assign x = 0, id = pid; },\n"
-                       "        wait -> req { guard id == 0; assign x = 0; },\n"
-                       "        wait -> cs { guard x > K && id == pid; },\n"
-                       "        cs -> A { assign id = 0; };\n"
-                       "}\n";
-    std::string system = "system ";
-    for (int i = 1; i <= n; ++i) {
-        text += "P" + std::to_string(i) + " = P(" + std::to_string(i) + ");\n";
-        system += (i > 1 ? ", P" : "P") + std::to_string(i);
-    }
-    return text + system + ";\n";
+    return fischer::text({.processes = n});
 }
 
 // Trains approach (at least 3 before crossing, at most 5), cross (leaving
 // after at least 3, at most 5) and may stay far away for ever; the gate
 // counts the trains inside and goes down within 1 after the first arrives.
 std::string trainGate(int n) {
-    std::string text =
-        "chan appr, leave;\n"
-        "int[0," +
-        std::to_string(n) +
-        "] inside;\n"
-        "process Train() {\n"
-        "  clock x;\n"
-        "  state Far, Appr { x <= 5 }, Cross { x <= 5 };\n"
-        "  init Far;\n"
-        "  trans Far -> Appr { sync appr!; assign x = 0; },\n"
-        "        Appr -> Cross { guard x >= 3; assign x = 0; },\n"
-        "        Cross -> Far { guard x >= 3; sync leave!; };\n"
-        "}\n"
-        "process Gate() {\n"
-        "  clock y;\n"
-        "  state Up, Lowering { y <= 1 }, Down;\n"
-        "  init Up;\n"
-        "  trans Up -> Lowering { sync appr?; assign inside = inside + 1, y = 0; },\n"
-        "        Lowering -> Down { guard y >= 1; },\n"
-        "        Lowering -> Lowering { sync appr?; assign inside = inside + 1; },\n"
-        "        Down -> Down { sync appr?; assign inside = inside + 1; },\n"
-        "        Down -> Down { guard inside > 1; sync leave?; "
-        "assign inside = inside - 1; },\n"
-        "        Down -> Up { guard inside == 1; sync leave?; assign inside = 0; };\n"
-        "}\n"
-        "G = Gate();\n";
-    std::string system = "system G";
-    for (int i = 1; i <= n; ++i) {
-        text += "T" + std::to_string(i) + " = Train();\n";
-        system += ", T" + std::to_string(i);
-    }
-    return text + system + ";\n";
+    return train_gate::text(n);
 }
 
 struct Known {

@@ -4,15 +4,13 @@
 // successors; A<> psi is not E[] not psi; p --> q fails when a reachable
 // p-state satisfies E[] not q. The formulas are also given in random
 // equivalent writings, which must not change a verdict.
+#include "tests/support/explicit_liveness.h"
 #include "tests/support/formula_rewriting.h"
 #include "tests/support/liveness_harness.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,10 +112,7 @@ struct RandomModel {
 };
 
 // A formula as text for the checker and as a predicate for the oracle.
-struct Formula {
-    std::string text;
-    std::function<bool(const DiscreteState&)> holds;
-};
+using Formula = explicit_liveness::Predicate<DiscreteState>;
 
 Formula randomAtom(std::mt19937& rng, const RandomModel& m) {
     std::uniform_int_distribution<int> pick(0, 5);
@@ -148,32 +143,8 @@ Formula randomAtom(std::mt19937& rng, const RandomModel& m) {
 
 // A disjunction of conjunctions of atoms.
 Formula randomFormula(std::mt19937& rng, const RandomModel& m) {
-    const int disjuncts = std::uniform_int_distribution<int>(1, 3)(rng);
-    std::string text;
-    std::vector<std::vector<Formula>> form;
-    for (int d = 0; d < disjuncts; ++d) {
-        const int conjuncts = std::uniform_int_distribution<int>(1, 2)(rng);
-        std::vector<Formula> conjunction;
-        std::string part;
-        for (int c = 0; c < conjuncts; ++c) {
-            conjunction.push_back(randomAtom(rng, m));
-            part += (c > 0 ? " && " : "") + conjunction.back().text;
-        }
-        text += (d > 0 ? " || " : "") + ("(" + part + ")");
-        form.push_back(conjunction);
-    }
-    return {text, [form](const DiscreteState& s) {
-                for (const auto& conjunction : form) {
-                    bool all = true;
-                    for (const Formula& a : conjunction) {
-                        all = all && a.holds(s);
-                    }
-                    if (all) {
-                        return true;
-                    }
-                }
-                return false;
-            }};
+    return explicit_liveness::randomDisjunction<DiscreteState>(
+        rng, 3, [&m](std::mt19937& r) { return randomAtom(r, m); });
 }
 
 RandomModel randomModel(std::mt19937& rng) {
@@ -208,53 +179,12 @@ DiscreteState initialState(const RandomModel& m) {
     return DiscreteState{std::vector<int>(m.processes, 0), std::vector<int>(m.variables, 0)};
 }
 
-// Whether a phi-run from s goes on forever or ends in a deadlock inside phi:
-// colour-marking depth-first search over the phi-subgraph.
-bool existsGloballyFrom(const RandomModel& m, const Formula& phi, const DiscreteState& s,
-                        std::map<DiscreteState, int>& colour) {
-    if (!phi.holds(s)) {
-        return false;
-    }
-    auto found = colour.find(s);
-    if (found != colour.end()) {
-        return found->second == 1; // on the current path: a cycle
-    }
-    colour[s] = 1;
-    const std::vector<DiscreteState> next = m.successors(s);
-    if (next.empty()) {
-        return true; // deadlocked inside phi
-    }
-    for (const DiscreteState& t : next) {
-        if (existsGloballyFrom(m, phi, t, colour)) {
-            return true;
-        }
-    }
-    colour[s] = 2;
-    return false;
-}
-
 bool oracleExistsGlobally(const RandomModel& m, const Formula& phi, const DiscreteState& s) {
-    std::map<DiscreteState, int> colour;
-    return existsGloballyFrom(m, phi, s, colour);
+    return explicit_liveness::existsGlobally(m, phi, s);
 }
 
 bool oracleLeadsTo(const RandomModel& m, const Formula& p, const Formula& q) {
-    const Formula notQ{"", [q](const DiscreteState& s) { return !q.holds(s); }};
-    std::set<DiscreteState> seen{initialState(m)};
-    std::vector<DiscreteState> todo{initialState(m)};
-    while (!todo.empty()) {
-        const DiscreteState s = todo.back();
-        todo.pop_back();
-        if (p.holds(s) && oracleExistsGlobally(m, notQ, s)) {
-            return false;
-        }
-        for (const DiscreteState& t : m.successors(s)) {
-            if (seen.insert(t).second) {
-                todo.push_back(t);
-            }
-        }
-    }
-    return true;
+    return explicit_liveness::leadsTo(m, p, q, {initialState(m)});
 }
 
 TEST(LivenessOracle, UrgentModelsAgreeWithExplicitSearch) {

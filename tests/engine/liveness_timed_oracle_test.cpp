@@ -5,15 +5,13 @@
 // region of the zone graph is met by such a grid point, and a half step
 // never jumps over a region. The formulas are also given to the checker in
 // random equivalent writings, which must not change a verdict.
+#include "tests/support/explicit_liveness.h"
 #include "tests/support/formula_rewriting.h"
 #include "tests/support/liveness_harness.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,10 +198,7 @@ TimedModel randomTimedModel(std::mt19937& rng, bool mostlyBounded = false) {
     return m;
 }
 
-struct Formula {
-    std::string text;
-    std::function<bool(const TimedState&)> holds;
-};
+using Formula = explicit_liveness::Predicate<TimedState>;
 
 Formula randomAtom(std::mt19937& rng, const TimedModel& m) {
     const int kind = std::uniform_int_distribution<int>(0, 3)(rng);
@@ -221,92 +216,28 @@ Formula randomAtom(std::mt19937& rng, const TimedModel& m) {
 }
 
 Formula randomFormula(std::mt19937& rng, const TimedModel& m) {
-    const int disjuncts = std::uniform_int_distribution<int>(1, 2)(rng);
-    std::vector<std::vector<Formula>> form;
-    std::string text;
-    for (int d = 0; d < disjuncts; ++d) {
-        const int conjuncts = std::uniform_int_distribution<int>(1, 2)(rng);
-        std::vector<Formula> conjunction;
-        std::string part;
-        for (int c = 0; c < conjuncts; ++c) {
-            conjunction.push_back(randomAtom(rng, m));
-            part += (c > 0 ? " && " : "") + conjunction.back().text;
-        }
-        text += (d > 0 ? " || " : "") + ("(" + part + ")");
-        form.push_back(conjunction);
-    }
-    return {text, [form](const TimedState& s) {
-                for (const auto& conjunction : form) {
-                    bool all = true;
-                    for (const Formula& a : conjunction) {
-                        all = all && a.holds(s);
-                    }
-                    if (all) {
-                        return true;
-                    }
-                }
-                return false;
-            }};
+    return explicit_liveness::randomDisjunction<TimedState>(
+        rng, 2, [&m](std::mt19937& r) { return randomAtom(r, m); });
 }
 
-Formula negation(const Formula& f) {
-    return {"", [f](const TimedState& s) { return !f.holds(s); }};
-}
+using explicit_liveness::negation;
 
 TimedState initialState(const TimedModel& m) {
     return TimedState{std::vector<int>(m.processes, 0), std::vector<int>(m.clocks, 0)};
 }
 
-bool staysFrom(const TimedModel& m, const Formula& phi, const TimedState& s,
-               std::map<TimedState, int>& colour) {
-    if (!phi.holds(s)) {
-        return false;
-    }
-    auto found = colour.find(s);
-    if (found != colour.end()) {
-        return found->second == 1;
-    }
-    colour[s] = 1;
-    const std::vector<TimedState> next = m.successors(s);
-    if (next.empty()) {
-        return true;
-    }
-    for (const TimedState& t : next) {
-        if (staysFrom(m, phi, t, colour)) {
-            return true;
-        }
-    }
-    colour[s] = 2;
-    return false;
-}
-
 bool referenceExistsGlobally(const TimedModel& m, const Formula& phi, const TimedState& s) {
-    std::map<TimedState, int> colour;
-    return staysFrom(m, phi, s, colour);
+    return explicit_liveness::existsGlobally(m, phi, s);
 }
 
+// From the start state when its invariants hold.
 bool referenceLeadsTo(const TimedModel& m, const Formula& p, const Formula& q) {
-    const Formula notQ = negation(q);
-    std::set<TimedState> seen;
-    std::vector<TimedState> todo;
     const TimedState start = initialState(m);
+    std::vector<TimedState> starts;
     if (m.invariantsHold(start)) {
-        seen.insert(start);
-        todo.push_back(start);
+        starts.push_back(start);
     }
-    while (!todo.empty()) {
-        const TimedState s = todo.back();
-        todo.pop_back();
-        if (p.holds(s) && referenceExistsGlobally(m, notQ, s)) {
-            return false;
-        }
-        for (const TimedState& t : m.successors(s)) {
-            if (seen.insert(t).second) {
-                todo.push_back(t);
-            }
-        }
-    }
-    return true;
+    return explicit_liveness::leadsTo(m, p, q, starts);
 }
 
 TEST(LivenessTimedOracle, ClosedModelsAgreeWithTheHalfUnitGrid) {

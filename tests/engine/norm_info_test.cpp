@@ -1,7 +1,7 @@
 #include "engine/normalisation_constraint.h"
 #include "engine/normalisation_info.h"
 #include "runtime/exceptions.h"
-#include "tests/zones/zone_oracle.h"
+#include "tests/support/zone_oracle.h"
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,7 @@
 #include "tests/support/explicit_search.h"
 #include "tests/support/reduction_models.h"
 #include "tests/support/runtime_model.h"
+#include "tests/support/search_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -72,54 +73,7 @@ class ParentRecordingStore : public MemoryTraceStore {
     std::vector<int> parents;
 };
 
-PassedWaitingList* breadthFirst() {
-    return makeSimplePassedWaitingList(0, 0);
-}
-PassedWaitingList* depthFirst() {
-    return makeSimplePassedWaitingList(1, 0);
-}
-
-// One search driver over a loaded model, kept between runs.
-class ReducedSearch {
-  public:
-    ReducedSearch(RuntimeModel& model, int order, bool reuse, TraceStore* store)
-        : model(model), info(ClockInfo::size()), store(store) {
-        driver.reset(makeReachabilityFilter(configuration));
-        driver->setProperty(settings::REUSE, &reuse);
-        factory = order == 0 ? breadthFirst : depthFirst;
-        driver->setProperty(settings::PWLISTFACTORY, &factory);
-        driver->setProperty(settings::SYSTEM, model.system.get());
-        driver->setProperty(settings::TRACESTORE, store);
-    }
-
-    // The query from the start, or the kept search continued.
-    void run(const std::string& query, HandedOut& sink, bool fromStart) {
-        TCTLExpressionHandle formula = model.query(query);
-        driver->setProperty(settings::EXPRESSION_INFO, &info);
-        bool silent = true;
-        driver->setProperty(settings::SILENT, &silent);
-        driver->setSink(&sink);
-        driver->setProperty(settings::EXPRESSION, formula.get());
-        driver->activate();
-        if (fromStart) {
-            GlobalState* start = model.system->getInitialState();
-            start->storeFlag = 1;
-            start->traceIndex = store == nullptr ? -1 : store->add(ConstEdgeArray(), -1);
-            driver->put(start);
-            start->release();
-        } else {
-            driver->put(nullptr);
-        }
-        driver->deactivate();
-    }
-
-    RuntimeModel& model;
-    FilterConfiguration configuration;
-    NormalisationInfo info;
-    TraceStore* store;
-    PassedWaitingList* (*factory)() = nullptr;
-    std::unique_ptr<ReachabilityFilter> driver;
-};
+using ReducedSearch = search_harness::Search;
 
 std::string text(const std::set<Discrete>& parts) {
     std::ostringstream out;

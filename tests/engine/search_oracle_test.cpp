@@ -15,6 +15,7 @@
 #include "runtime/edge.h"
 #include "tests/support/explicit_search.h"
 #include "tests/support/runtime_model.h"
+#include "tests/support/search_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -58,62 +59,12 @@ class RecordingSink : public pipeline::PureSink<GlobalState> {
     ReachabilityFilter* stopping = nullptr;
 };
 
-PassedWaitingList* breadthFirstList() {
-    return makeSimplePassedWaitingList(0, 0);
-}
-PassedWaitingList* depthFirstList() {
-    return makeSimplePassedWaitingList(1, 0);
-}
-
-// One driver over one loaded model; order 0 breadth first, 1 depth first,
-// 2 random depth first.
-class Search {
+// order 0 breadth first, 1 depth first, 2 random depth first; with traces,
+// the search records its trace in a store of its own.
+class Search : public search_harness::Search {
   public:
     Search(RuntimeModel& m, int order, bool traces, bool reuse = false)
-        : model(m), info(ClockInfo::size()) {
-        if (order == 2) {
-            configuration.setFactory("sorting-filter", makeRandomSortingFilter);
-        }
-        driver.reset(makeReachabilityFilter(configuration));
-        driver->setProperty(settings::REUSE, &reuse);
-        factory = order == 0 ? breadthFirstList : depthFirstList;
-        driver->setProperty(settings::PWLISTFACTORY, &factory);
-        driver->setProperty(settings::SYSTEM, m.system.get());
-        if (traces) {
-            store = new MemoryTraceStore();
-        }
-        driver->setProperty(settings::TRACESTORE, store.get());
-    }
-
-    ~Search() { driver.reset(); }
-
-    // Runs the query (E<> formula) from the initial state, or continues the
-    // kept search when fromStart is false; the sink receives the goals.
-    void run(const TCTLExpressionHandle& formula, RecordingSink& sink, bool fromStart = true) {
-        driver->setProperty(settings::EXPRESSION_INFO, &info);
-        bool silent = true;
-        driver->setProperty(settings::SILENT, &silent);
-        driver->setSink(&sink);
-        driver->setProperty(settings::EXPRESSION, formula.get());
-        driver->activate();
-        if (fromStart) {
-            GlobalState* start = model.system->getInitialState();
-            start->storeFlag = 1;
-            start->traceIndex = store.isNull() ? -1 : store->add(ConstEdgeArray(), -1);
-            driver->put(start);
-            start->release();
-        } else {
-            driver->put(nullptr);
-        }
-        driver->deactivate();
-    }
-
-    RuntimeModel& model;
-    FilterConfiguration configuration;
-    NormalisationInfo info;
-    std::unique_ptr<ReachabilityFilter> driver;
-    PassedWaitingList* (*factory)() = nullptr;
-    ObjectHandle<TraceStore> store;
+        : search_harness::Search(m, order, reuse, traces ? new MemoryTraceStore() : nullptr) {}
 };
 
 std::unique_ptr<RuntimeModel> load(const GenModel& model) {

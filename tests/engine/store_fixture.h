@@ -10,7 +10,7 @@
 #include "runtime/system.h"
 #include "runtime/variable_info.h"
 #include "tests/support/model_network.h"
-#include "tests/zones/zone_oracle.h"
+#include "tests/support/zone_oracle.h"
 
 #include <cstring>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "foundation/data_allocator.h"
 #include "foundation/hash.h"
 #include "foundation/settings_keys.h"
-#include "tests/zones/zone_oracle.h"
+#include "tests/support/zone_oracle.h"
 
 #include <gtest/gtest.h>
 

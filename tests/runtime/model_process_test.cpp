@@ -3,6 +3,7 @@
 #include "runtime/location_table.h"
 #include "runtime/process.h"
 #include "runtime/sync_mask.h"
+#include "tests/support/location_graph.h"
 #include "tests/support/model_network.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,7 @@ class ProcessTest : public ::testing::Test {
     void TearDown() override { fixture::resetTables(); }
 };
 
-// An edge of a test graph: source, target and its signed channel ids.
-struct EdgeSpec {
-    int source;
-    int target;
-    std::vector<int> ids;
-};
+using EdgeSpec = location_graph::GraphEdge;
 
 // The store-location analysis written literally: an n x n matrix of marks and
 // a recursive walk over a path list whose front is the current location,
@@ -158,19 +154,6 @@ void declareChannels() {
     ChannelInfo::addChannel(true, true, "ub", 0);
 }
 
-// One process over the edges, analysed; answers its store bits.
-std::vector<bool> analysed(int n, const std::vector<EdgeSpec>& edges, int initial = 0) {
-    fixture::Network network({n});
-    for (const EdgeSpec& e : edges) {
-        Edge* edge = network.addEdge(0, e.source, e.target);
-        edge->channelIds = std::set<int>(e.ids.begin(), e.ids.end());
-    }
-    network.processes[0]->initial = network.location(0, initial);
-    network.finish();
-    network.system->analyseProcesses();
-    return network.processes[0]->storeLocations;
-}
-
 TEST_F(ProcessTest, StoreLocationCases) {
     declareChannels();
     struct Case {
@@ -216,7 +199,7 @@ TEST_F(ProcessTest, StoreLocationCases) {
         {"send wins over receive", 2, {{0, 1, {-1}}, {1, 0, {-2}}, {1, 0, {1}}}, {true, false}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(analysed(c.n, c.edges), c.store) << c.name;
+        EXPECT_EQ(location_graph::storeLocationsOf(c.n, c.edges), c.store) << c.name;
         EXPECT_EQ(ReferenceAnalysis(c.n, c.edges).run(0), c.store) << c.name << " (reference)";
     }
 }
@@ -227,16 +210,13 @@ TEST_F(ProcessTest, StoreLocationsMatchTheMatrixWalkOnRandomGraphs) {
     const std::vector<std::vector<int>> idChoices = {{}, {1}, {-1}, {2, -2}, {-1, -2}, {3}, {-3}};
     int marked = 0;
     for (int round = 0; round < 3000; ++round) {
-        const int n = 1 + static_cast<int>(random() % 8);
-        const int m = static_cast<int>(random() % (2 * n + 2));
-        std::vector<EdgeSpec> edges;
-        for (int k = 0; k < m; ++k) {
-            edges.push_back({static_cast<int>(random() % n), static_cast<int>(random() % n),
-                             idChoices[random() % idChoices.size()]});
-        }
-        const int initial = static_cast<int>(random() % n);
+        const location_graph::Graph graph = location_graph::randomGraph(random, 8, 2, idChoices);
+        const int n = graph.n;
+        const std::vector<EdgeSpec>& edges = graph.edges;
+        const int initial = graph.initial;
         const std::vector<bool> expected = ReferenceAnalysis(n, edges).run(initial);
-        ASSERT_EQ(analysed(n, edges, initial), expected) << "round " << round;
+        ASSERT_EQ(location_graph::storeLocationsOf(n, edges, initial), expected)
+            << "round " << round;
         marked += static_cast<int>(std::count(expected.begin(), expected.end(), true));
     }
     EXPECT_GT(marked, 1000) << "the graphs have cycles";
@@ -249,7 +229,7 @@ TEST_F(ProcessTest, ALongChainIsWalkedWithoutDeepRecursion) {
         edges.push_back({k, k + 1, {}});
     }
     edges.push_back({n - 1, 0, {}});
-    const std::vector<bool> store = analysed(n, edges);
+    const std::vector<bool> store = location_graph::storeLocationsOf(n, edges);
     // The one cycle is closed at the initial location.
     EXPECT_TRUE(store[0]);
     EXPECT_EQ(std::count(store.begin(), store.end(), true), 1);

@@ -3,8 +3,7 @@
 // found by brute-force enumeration, holds a store location, and no location
 // out of reach is one.
 #include "runtime/channel_info.h"
-#include "runtime/process.h"
-#include "tests/support/model_network.h"
+#include "tests/support/location_graph.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +15,14 @@
 
 namespace {
 
-struct CycleEdge {
-    int source;
-    int target;
-    std::vector<int> ids;
-};
+using location_graph::GraphEdge;
+using location_graph::storeLocationsOf;
 
 using Adjacency = std::vector<std::vector<bool>>;
 
-Adjacency adjacencyOf(int n, const std::vector<CycleEdge>& edges) {
+Adjacency adjacencyOf(int n, const std::vector<GraphEdge>& edges) {
     Adjacency adjacent(static_cast<size_t>(n), std::vector<bool>(static_cast<size_t>(n), false));
-    for (const CycleEdge& e : edges) {
+    for (const GraphEdge& e : edges) {
         adjacent[static_cast<size_t>(e.source)][static_cast<size_t>(e.target)] = true;
     }
     return adjacent;
@@ -84,21 +80,9 @@ std::vector<std::vector<int>> simpleCycles(const Adjacency& adjacent,
     return cycles;
 }
 
-std::vector<bool> storeLocationsOf(int n, const std::vector<CycleEdge>& edges, int initial) {
-    fixture::Network network({n});
-    for (const CycleEdge& e : edges) {
-        Edge* edge = network.addEdge(0, e.source, e.target);
-        edge->channelIds = std::set<int>(e.ids.begin(), e.ids.end());
-    }
-    network.processes[0]->initial = network.location(0, initial);
-    network.finish();
-    network.system->analyseProcesses();
-    return network.processes[0]->storeLocations;
-}
-
-std::string describe(int initial, const std::vector<CycleEdge>& edges) {
+std::string describe(int initial, const std::vector<GraphEdge>& edges) {
     std::string text = "initial " + std::to_string(initial) + ":";
-    for (const CycleEdge& e : edges) {
+    for (const GraphEdge& e : edges) {
         text += " " + std::to_string(e.source) + "->" + std::to_string(e.target);
         for (const int id : e.ids) {
             text += (id < 0 ? "?" : "!") + std::to_string(id < 0 ? -id : id);
@@ -124,14 +108,10 @@ TEST_F(StoreLocationCycles, EveryReachableCycleHoldsAStoreLocation) {
     int cyclesSeen = 0;
     int sharedEdgeGraphs = 0;
     for (int round = 0; round < 4000; ++round) {
-        const int n = 1 + static_cast<int>(random() % 7);
-        const int m = static_cast<int>(random() % (2 * n + 3));
-        std::vector<CycleEdge> edges;
-        for (int k = 0; k < m; ++k) {
-            edges.push_back({static_cast<int>(random() % n), static_cast<int>(random() % n),
-                             idChoices[random() % idChoices.size()]});
-        }
-        const int initial = static_cast<int>(random() % n);
+        const location_graph::Graph graph = location_graph::randomGraph(random, 7, 3, idChoices);
+        const int n = graph.n;
+        const std::vector<GraphEdge>& edges = graph.edges;
+        const int initial = graph.initial;
         SCOPED_TRACE(describe(initial, edges));
         const std::vector<bool> store = storeLocationsOf(n, edges, initial);
         const Adjacency adjacent = adjacencyOf(n, edges);
@@ -162,11 +142,11 @@ TEST_F(StoreLocationCycles, EveryReachableCycleHoldsAStoreLocation) {
 // The smallest graphs where a cycle went uncut: it shares its closing edge
 // with a cycle cut elsewhere, or with a cycle that only receives.
 TEST_F(StoreLocationCycles, CyclesThatShareAClosingEdge) {
-    const std::vector<std::vector<CycleEdge>> graphs = {
+    const std::vector<std::vector<GraphEdge>> graphs = {
         {{0, 1, {}}, {1, 1, {}}, {1, 2, {}}, {2, 0, {}}, {0, 2, {}}},
         {{0, 1, {-1}}, {1, 2, {}}, {2, 0, {}}, {0, 2, {}}},
     };
-    for (const std::vector<CycleEdge>& edges : graphs) {
+    for (const std::vector<GraphEdge>& edges : graphs) {
         SCOPED_TRACE(describe(0, edges));
         const std::vector<bool> store = storeLocationsOf(4, edges, 0);
         const Adjacency adjacent = adjacencyOf(4, edges);

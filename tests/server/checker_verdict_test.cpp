@@ -1,6 +1,7 @@
 // Verdicts of small models with known answers under every representation and
 // trace option, and the refusals the options imply.
 #include "tests/server/checker_fixture.h"
+#include "tests/support/fischer.h"
 
 #include "server/server_exceptions.h"
 
@@ -15,27 +16,7 @@ using namespace checker_test;
 namespace {
 
 std::string fischer(int n, const std::string& enterGuard) {
-    std::string text = "int[0," + std::to_string(n) +
-                       "] id;\n"
-                       "const int K = 2;\n"
-                       "process P(const int pid) {\n"
-                       "  clock x;\n"
-                       "  state A, req { x <= K }, wait, cs;\n"
-                       "  init A;\n"
-                       "  trans A -> req { guard id == 0; assign x = 0; },\n"
-                       "        req -> wait { assign x = 0, id = pid; },\n"
-                       "        wait -> req { guard id == 0; assign x = 0; },\n"
-                       "        wait -> cs { guard " +
-                       enterGuard +
-                       " && id == pid; },\n"
-                       "        cs -> A { assign id = 0; };\n"
-                       "}\n";
-    std::string system = "system ";
-    for (int i = 1; i <= n; ++i) {
-        text += "P" + std::to_string(i) + " = P(" + std::to_string(i) + ");\n";
-        system += (i > 1 ? ", P" : "P") + std::to_string(i);
-    }
-    return text + system + ";\n";
+    return fischer::text({.processes = n, .enterGuard = enterGuard});
 }
 
 const std::map<std::string, std::string>& models() {

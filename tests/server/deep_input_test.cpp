@@ -2,6 +2,7 @@
 // with an error reply, the server goes on answering, and it ends with status
 // 0. Long chains within the bounds still load and give the right verdicts.
 #include "server_client.h"
+#include "tests/support/xml_escape.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace {
+
+using xml_escape::escaped;
 
 constexpr int LONG = 100000;
 
@@ -20,22 +23,6 @@ std::string repeated(const std::string& part, int n) {
         text += part;
     }
     return text;
-}
-
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '<') {
-            out += "&lt;";
-        } else if (c == '>') {
-            out += "&gt;";
-        } else if (c == '&') {
-            out += "&amp;";
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // One process P with locations a and b and one edge a -> b.

@@ -8,6 +8,7 @@
 // is answered "ok" "." or refused with an error reply.
 #include "server_client.h"
 #include "tests/support/runtime_model.h"
+#include "tests/support/xml_escape.h"
 
 #include "engine/delay_filter.h"
 #include "engine/successor_filter.h"
@@ -37,26 +38,6 @@
 namespace {
 
 // ---- Random models ---------------------------------------------------------
-
-std::string escapeXml(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 // A closed network of one to three processes over one or two clocks, two
 // integers bounded to 0..3 and one channel.
@@ -95,7 +76,8 @@ class ModelMaker {
     }
 
     std::string label(const char* kind, const std::string& text) {
-        return "<label kind=\"" + std::string(kind) + "\">" + escapeXml(text) + "</label>";
+        return "<label kind=\"" + std::string(kind) + "\">" + xml_escape::escaped(text) +
+               "</label>";
     }
 
     std::string makeGuard() {

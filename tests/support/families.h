@@ -11,6 +11,8 @@
 //   const families::Family f = families::fischer(5);
 //   loadXmlModelText(f.xml.c_str(), ...);  // then check f.safety, f.leadsTo
 
+#include "tests/support/xml_escape.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,25 +37,7 @@ struct Family {
 
 namespace detail {
 
-inline std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
+using xml_escape::escaped;
 
 struct Location {
     std::string name;

@@ -1,3 +1,4 @@
+#include "tests/support/zone_oracle.h"
 #include "zones/dbm_list.h"
 
 #include <gtest/gtest.h>
@@ -15,84 +16,23 @@ using Zone = std::vector<RawBound>;
 
 constexpr int32_t maxConstant = 5;
 
-RawBound le(int32_t c) {
-    return 2 * c + 1;
-}
-RawBound lt(int32_t c) {
-    return 2 * c;
-}
+using oracle::close;
+using oracle::le;
+using oracle::lt;
+using oracle::universe;
 
 // ---------------------------------------------------------------------------------------------
-// An independent model of zones: closure by Floyd-Warshall and membership of scaled points.
-
-RawBound plus(RawBound a, RawBound b) {
-    if (a == BOUND_INFINITY || b == BOUND_INFINITY) {
-        return BOUND_INFINITY;
-    }
-    return a + b - ((a | b) & 1);
-}
-
-// Closes z in place; false when it is empty.
-bool close(Zone& z, uint32_t dim) {
-    for (uint32_t k = 0; k < dim; ++k) {
-        for (uint32_t i = 0; i < dim; ++i) {
-            for (uint32_t j = 0; j < dim; ++j) {
-                z[i * dim + j] = std::min(z[i * dim + j], plus(z[i * dim + k], z[k * dim + j]));
-            }
-        }
-    }
-    for (uint32_t i = 0; i < dim; ++i) {
-        if (z[i * dim + i] < 1) {
-            return false;
-        }
-    }
-    return true;
-}
-
-Zone universe(uint32_t dim) {
-    Zone z(dim * dim, BOUND_INFINITY);
-    for (uint32_t i = 0; i < dim; ++i) {
-        z[i * dim + i] = 1;
-        z[i] = 1;
-    }
-    return z;
-}
+// Membership of scaled points and the grid, from the zone oracle.
 
 // Point p holds clock values scaled by `scale` (p[0] = 0).
 bool contains(const RawBound* z, uint32_t dim, const std::vector<int32_t>& p, int32_t scale) {
-    for (uint32_t i = 0; i < dim; ++i) {
-        for (uint32_t j = 0; j < dim; ++j) {
-            const RawBound b = z[i * dim + j];
-            if (b == BOUND_INFINITY) {
-                continue;
-            }
-            const int32_t difference = p[i] - p[j];
-            const int32_t limit = (b >> 1) * scale;
-            if ((b & 1) != 0 ? difference > limit : difference >= limit) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return oracle::containsPoint(z, dim, p, scale);
 }
 
 // Calls visit(p) for every point whose clocks are multiples of 1/(2 dim) in [0, maxConstant + 2].
 template <class Visit>
 void forEachGridPoint(uint32_t dim, Visit visit) {
-    const int32_t scale = static_cast<int32_t>(2 * dim);
-    const int32_t top = (maxConstant + 2) * scale;
-    std::vector<int32_t> p(dim, 0);
-    while (true) {
-        visit(p, scale);
-        uint32_t k = 1;
-        while (k < dim && p[k] == top) {
-            p[k++] = 0;
-        }
-        if (k >= dim) {
-            return;
-        }
-        ++p[k];
-    }
+    oracle::forEachGridPoint<std::vector<int32_t>>(dim, maxConstant + 1, visit);
 }
 
 std::vector<const RawBound*> zonesOf(const DBMListNode* head) {

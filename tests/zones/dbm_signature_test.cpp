@@ -1,4 +1,4 @@
-#include "tests/zones/zone_oracle.h"
+#include "tests/support/zone_oracle.h"
 #include "zones/dbm.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#ifndef TESTS_ZONES_ZONE_ORACLE_H
-#define TESTS_ZONES_ZONE_ORACLE_H
+#ifndef TESTS_SUPPORT_ZONE_ORACLE_H
+#define TESTS_SUPPORT_ZONE_ORACLE_H
 
-// Reference models for the zone tests: bounds as (constant, strictness) pairs, a plain
-// Floyd-Warshall closure over them, membership of scaled integer points, random zones and the
-// grid of points on which zones are compared as sets.
+// The zone oracle of the tests, written independently of the zone library: bounds as
+// (constant, strictness) pairs, a plain Floyd-Warshall closure over them, membership of scaled
+// integer points, random zones and the grid of points on which zones are compared as sets.
 
 #include "zones/dbm.h"
 
@@ -150,6 +150,53 @@ inline bool contains(const Matrix& m, uint32_t dim, const int64_t* p, int64_t sc
     return Constraints(m, dim, scale).contain(p);
 }
 
+// Whether the value v (in units of 1/scale) satisfies the raw bound b.
+inline bool satisfies(RawBound b, int64_t v, int64_t scale) {
+    if (b == BOUND_INFINITY) {
+        return true;
+    }
+    const Bound d = decode(b);
+    return d.strict ? v < d.constant * scale : v <= d.constant * scale;
+}
+
+// Whether the point p (p[0] = 0, coordinates in units of 1/scale, any
+// integer element type) satisfies every constraint of the dim x dim matrix m
+// off its diagonal.
+template <class Point>
+bool containsPoint(const RawBound* m, uint32_t dim, const Point& p, int64_t scale) {
+    for (uint32_t i = 0; i < dim; ++i) {
+        for (uint32_t j = 0; j < dim; ++j) {
+            const int64_t difference = static_cast<int64_t>(p[i]) - static_cast<int64_t>(p[j]);
+            if (i != j && !satisfies(m[static_cast<size_t>(i) * dim + j], difference, scale)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Calls visit(p, scale) for every point of [0, limit + 1]^(dim - 1) whose
+// coordinates are multiples of 1/(2 dim), in units of 1/scale with
+// scale = 2 dim, counting up from the first clock; p[0] = 0.
+template <class Point, class Visit>
+void forEachGridPoint(uint32_t dim, int64_t limit, Visit visit) {
+    using Value = typename Point::value_type;
+    const Value scale = static_cast<Value>(2 * dim);
+    const Value top = static_cast<Value>((limit + 1) * scale);
+    Point p(dim, 0);
+    for (;;) {
+        visit(static_cast<const Point&>(p), scale);
+        uint32_t c = 1;
+        while (c < dim && p[c] == top) {
+            p[c++] = 0;
+        }
+        if (c >= dim) {
+            return;
+        }
+        ++p[c];
+    }
+}
+
 // Whether the zone a lies inside the zone b: a meets the complement of no constraint of b.
 inline bool zoneInside(const Matrix& a, const Matrix& b, uint32_t dim) {
     for (uint32_t i = 0; i < dim; ++i) {
@@ -256,18 +303,10 @@ struct Grid {
 
     Grid(uint32_t dimension, int64_t limit) : dim(dimension), scale(2 * dimension) {
         top = (limit + 1) * scale;
-        std::vector<int64_t> p(dim, 0);
-        for (;;) {
-            coordinates.insert(coordinates.end(), p.begin(), p.end());
-            uint32_t c = 1;
-            while (c < dim && p[c] == top) {
-                p[c++] = 0;
-            }
-            if (c >= dim) {
-                break;
-            }
-            ++p[c];
-        }
+        forEachGridPoint<std::vector<int64_t>>(
+            dim, limit, [this](const std::vector<int64_t>& p, int64_t) {
+                coordinates.insert(coordinates.end(), p.begin(), p.end());
+            });
     }
 
     size_t size() const { return coordinates.size() / dim; }
