@@ -25,6 +25,13 @@ List* withReduce(List* list, const StoreChoice& choice) {
     return list;
 }
 
+template <class List>
+List* withPassedSize(List* list, const StoreChoice& choice) {
+    int passedSize = choice.passedSize;
+    list->setProperty(settings::PASSEDSIZE, &passedSize);
+    return list;
+}
+
 PassedWaitingList* makeZoneList(const StoreChoice& choice, int setKind,
                                 const std::list<ProgressMeasure>& measures) {
     int order = orderCode(choice.order);
@@ -44,7 +51,8 @@ PassedWaitingList* makePassedWaitingList(const StoreChoice& choice,
     case StoreKind::ConvexHull:
         return makeZoneList(choice, 1, measures);
     case StoreKind::BitState:
-        return makeBitStateHashingPassedWaitingList(orderCode(choice.order));
+        return withPassedSize(makeBitStateHashingPassedWaitingList(orderCode(choice.order)),
+                              choice);
     }
     throw Bug("Representation not supported");
 }
@@ -54,7 +62,7 @@ PassedList* makePassedList(const StoreChoice& choice) {
     case StoreKind::Storage:
         return withReduce(makeStoragePassedList(), choice);
     case StoreKind::BitState:
-        return withReduce(makeBitStatePassedList(), choice);
+        return withPassedSize(withReduce(makeBitStatePassedList(), choice), choice);
     case StoreKind::ConvexHull:
         return withReduce(makeConvexHullPassedList(), choice);
     }

@@ -32,10 +32,14 @@ struct StoreChoice {
     bool sweepLine = false;
     // The stores keep their zones in compact storage ("REDUCE").
     bool reduce = false;
+    // Bits of a bit-state table ("PASSEDSIZE"); 0 or below keeps the list's
+    // own count.
+    int passedSize = 0;
 };
 
 // New lists for the choice, owned by the caller. Every list but the
-// bit-state hashing passed/waiting list is told REDUCE as the choice says.
+// bit-state hashing passed/waiting list is told REDUCE as the choice says;
+// the bit-state lists are told PASSEDSIZE.
 // The measures are the System's progress measures (read for the sweep line).
 PassedWaitingList* makePassedWaitingList(const StoreChoice& choice,
                                          const std::list<ProgressMeasure>& measures);

@@ -39,5 +39,6 @@ StoreChoice chooseStores(const CheckerOptions& options) {
     choice.kind = storeKindFor(*options.representation);
     choice.sweepLine = options.sweepLine;
     choice.reduce = *options.representation == Representation::CompactStorage;
+    choice.passedSize = options.passedSize;
     return choice;
 }

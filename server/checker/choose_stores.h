@@ -7,7 +7,8 @@
 // The stores the options ask for: breadth first on a queue, depth first
 // (random or not) on a stack; zones and compact storage in storage sets
 // (compact storage reduced), under-approximation by bit-state hashing,
-// over-approximation by convex hulls. Bug "Representation not supported"
+// over-approximation by convex hulls, with the options' bit-state table size.
+// Bug "Representation not supported"
 // when the options have no representation.
 StoreChoice chooseStores(const CheckerOptions& options);
 

@@ -148,7 +148,6 @@ class ModelChecker : public TivaneSystem {
     PassedWaitingListFactory passedWaitingListFactory;
     PassedListFactory passedListFactory;
     bool silent = true;
-    int passedSize = 0;
     // The checker whose settings are published now.
     static ModelChecker* publisher;
 };

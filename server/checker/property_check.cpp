@@ -285,8 +285,6 @@ SearchOutcome ModelChecker::checkReachability(const TCTLExpressionHandle& formul
     search->setProperty(settings::PRUNING, pruningCost != nullptr ? &pruningCost : nullptr);
     search->setProperty(settings::INFCOST, infimumCost != nullptr ? &infimumCost : nullptr);
     search->setProperty(settings::SUPCOST, supremumCost != nullptr ? &supremumCost : nullptr);
-    passedSize = options.passedSize;
-    search->setProperty(settings::PASSEDSIZE, &passedSize);
     search->activate();
     search->put(reused ? nullptr : searchStart);
     search->deactivate();
@@ -303,14 +301,12 @@ namespace {
 // Settings of a liveness or leads-to search.
 template <class Checker>
 void configureLiveness(Checker& checker, PassedListFactory* factory, System* system,
-                       TraceStore* store, NormalisationInfo* info, TCTLExpression* formula,
-                       int* passedSize) {
+                       TraceStore* store, NormalisationInfo* info, TCTLExpression* formula) {
     checker.setProperty(settings::PASSEDLISTFACTORY, factory);
     checker.setProperty(settings::SYSTEM, system);
     checker.setProperty(settings::TRACESTORE, store);
     checker.setProperty(settings::EXPRESSION_INFO, info);
     checker.setProperty(settings::EXPRESSION, formula);
-    checker.setProperty(settings::PASSEDSIZE, passedSize);
 }
 
 } // namespace
@@ -319,9 +315,8 @@ SearchOutcome ModelChecker::checkLiveness(const TCTLExpressionHandle& formula) {
     std::unique_ptr<LivenessChecker> checker(makeLivenessChecker(registry.get()));
     TraceStopSink sink(checker.get());
     checker->setSink(&sink);
-    passedSize = options.passedSize;
     configureLiveness(*checker, &passedListFactory, getSystem().get(), traceStore.get(), &keptInfo,
-                      formula.get(), &passedSize);
+                      formula.get());
     checker->activate();
     checker->put(searchStart);
     checker->deactivate();
@@ -333,9 +328,8 @@ SearchOutcome ModelChecker::checkLeadsTo(const TCTLExpressionHandle& formula) {
     std::unique_ptr<LeadsToChecker> checker(makeLeadsToChecker(search, registry.get()));
     TraceStopSink sink(checker.get());
     checker->setSink(&sink);
-    passedSize = options.passedSize;
     configureLiveness(*checker, &passedListFactory, getSystem().get(), traceStore.get(), &keptInfo,
-                      formula.get(), &passedSize);
+                      formula.get());
     checker->activate();
     checker->put(reused ? nullptr : searchStart);
     checker->deactivate();

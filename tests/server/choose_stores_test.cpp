@@ -26,6 +26,7 @@ CheckerOptions optionsOf(int representation, int order, bool sweepLine) {
     options.representation = representationFromCode(representation).representation;
     options.order = searchOrderFromCode(order);
     options.sweepLine = sweepLine;
+    options.passedSize = (1 << 12) + 8 * representation + order;
     return options;
 }
 
@@ -58,6 +59,7 @@ TEST(ChooseStores, EveryOptionCombinationGivesItsStores) {
                 EXPECT_EQ(expected.kind, choice.kind);
                 EXPECT_EQ(expected.reduce, choice.reduce);
                 EXPECT_EQ(sweepLine, choice.sweepLine);
+                EXPECT_EQ((1 << 12) + 8 * representation + order, choice.passedSize);
                 EXPECT_EQ(order == 0 ? WaitingOrder::Queue : WaitingOrder::Stack, choice.order);
 
                 std::unique_ptr<PassedWaitingList> list(makePassedWaitingList(choice, noMeasures));
