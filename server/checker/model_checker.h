@@ -81,8 +81,8 @@ class ModelChecker : public TivaneSystem {
                                                                 AbstractJob& job);
 
     // Checking.
-    // Checks the job's query; the job then holds the result (2, 3 or 4) and,
-    // when asked for and meaningful, its traces.
+    // Checks the job's query; the job then holds the result (Satisfied,
+    // NotSatisfied or Maybe) and, when asked for and meaningful, its traces.
     void checkJob(AbstractJob& job);
     // Checks the jobs in turn; with reuse they share one normalisation
     // information, so consecutive reachability checks can continue one
