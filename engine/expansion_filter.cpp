@@ -119,7 +119,7 @@ bool ExpansionFilter::put(GlobalStateReference* stored) {
         state->release();
         throw;
     }
-    if (reductionMode == 0) {
+    if (reductionMode == ReductionMode::None) {
         return next->put(state);
     }
     const size_t base = frames.size();
@@ -139,7 +139,8 @@ bool ExpansionFilter::expandTransition(Pair* transition) {
     for (Edge* const* edge = tuple; *edge != nullptr; ++edge) {
         state->locations()[(*edge)->process] = (*edge)->target;
     }
-    bool stored = reductionMode != 2 && state->system->countCommitted(state) == 0;
+    bool stored =
+        reductionMode != ReductionMode::Aggressive && state->system->countCommitted(state) == 0;
     if (!stored && state->system->outsideStoreLocations(tuple, state)) {
         return successors->put(transition);
     }

@@ -14,7 +14,7 @@ class GlobalStateReference;
 class System;
 
 // Hands on every state of an earlier search when its passed list is reused:
-// each stored state, and (under state-space reduction, reductionMode not 0)
+// each stored state, and (under state-space reduction, reductionMode not None)
 // the states the reduction did not store, regenerated depth first from it
 // through its own transition, successor, trace store (when a store is set),
 // store-flag and delay stages. A transition whose successor the earlier

@@ -4,6 +4,7 @@
 #include "engine/filter_configuration.h"
 #include "engine/query_filter.h"
 #include "engine/sorting_filter.h"
+#include "engine/stores/list_factory.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "engine/successor_store_flag_filter.h"
 #include "foundation/settings_keys.h"
@@ -79,8 +80,7 @@ void ReachabilityFilter::setProperty(const char* key, void* value) {
         system = static_cast<System*>(value);
     } else if (key == settings::PWLISTFACTORY) {
         if (list == nullptr && value != nullptr) {
-            using ListFactory = PassedWaitingList* (*)();
-            PassedWaitingList* made = (*static_cast<ListFactory*>(value))();
+            PassedWaitingList* made = (*static_cast<PassedWaitingListFactory*>(value))();
             if (made != nullptr) {
                 // The collection deletes the list when it cannot keep it:
                 // list is set only once the list is a member.

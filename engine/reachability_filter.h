@@ -37,7 +37,7 @@ class ReachabilityFork : public pipeline::IfThenFork<GlobalState> {
 //
 // Settings: "old-kestrion:STOP", "old-kestrion:SILENT" (bool*),
 // "old-kestrion:REUSE" (bool*), "old-kestrion:SYSTEM" (counted reference),
-// "old-kestrion:PWLISTFACTORY" (address of a variable holding a function that
+// "old-kestrion:PWLISTFACTORY" (address of a PassedWaitingListFactory that
 // makes the list; only the first makes one, which the driver then announces
 // as "old-kestrion:PWLIST"), "old-kestrion:TRACESTORE" (non-null: successors
 // are recorded); every key also goes to every member.

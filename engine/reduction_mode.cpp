@@ -1,3 +1,3 @@
 #include "engine/reduction_mode.h"
 
-int reductionMode = 1;
+ReductionMode reductionMode = ReductionMode::Conservative;

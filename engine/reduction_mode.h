@@ -1,9 +1,16 @@
 #ifndef ENGINE_REDUCTION_MODE_H
 #define ENGINE_REDUCTION_MODE_H
 
-// State-space reduction mode of the search, process-wide: 0 none (every state
-// is stored), 1 conservative, 2 aggressive. Set from the options by the model
-// checker; read by the store-flag stage and the expansion filter.
-extern int reductionMode;
+// State-space reduction of the search.
+enum class ReductionMode : int {
+    // Every state is stored.
+    None = 0,
+    Conservative = 1,
+    Aggressive = 2,
+};
+
+// The reduction of the searches, process-wide. Set from the options by the
+// model checker; read by the store-flag stage and the expansion filter.
+extern ReductionMode reductionMode;
 
 #endif

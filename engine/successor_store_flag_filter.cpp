@@ -9,13 +9,18 @@ void SuccessorToGlobalStateFilter::setProperty(const char* key, void* value) {
     }
 }
 
-int storeFlagFor(int mode, GlobalState* successor, Edge* const* tuple) {
+int storeFlagFor(ReductionMode mode, GlobalState* successor, Edge* const* tuple) {
     const System& owner = *successor->system;
-    if (mode == 0) {
+    switch (mode) {
+    case ReductionMode::None:
         return 1;
-    }
-    if (mode == 1 && owner.countCommitted(successor) == 0) {
-        return 1;
+    case ReductionMode::Conservative:
+        if (owner.countCommitted(successor) == 0) {
+            return 1;
+        }
+        break;
+    case ReductionMode::Aggressive:
+        break;
     }
     return owner.outsideStoreLocations(tuple, successor) ? 0 : 1;
 }

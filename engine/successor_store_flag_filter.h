@@ -1,12 +1,14 @@
 #ifndef ENGINE_SUCCESSOR_STORE_FLAG_FILTER_H
 #define ENGINE_SUCCESSOR_STORE_FLAG_FILTER_H
 
+#include "engine/reduction_mode.h"
 #include "engine/transition_filter.h"
 
 // Drops the tuple from a (successor, tuple) pair and sets the successor's
-// store flag from reductionMode: 0 always stored (1); 1 stored unless some
-// process is committed and the tuple leaves every moved process outside its
-// store locations; 2 stored unless the tuple leaves them outside.
+// store flag from reductionMode: None always stored (1); Conservative stored
+// unless some process is committed and the tuple leaves every moved process
+// outside its store locations; Aggressive stored unless the tuple leaves them
+// outside.
 class SuccessorToGlobalStateFilter : public pipeline::AbstractFilter<TransitionItem, GlobalState> {
   public:
     void setProperty(const char* key, void* value) override;
@@ -18,7 +20,7 @@ class SuccessorToGlobalStateFilter : public pipeline::AbstractFilter<TransitionI
 };
 
 // The store flag for a successor under the given reduction mode.
-int storeFlagFor(int mode, GlobalState* successor, Edge* const* tuple);
+int storeFlagFor(ReductionMode mode, GlobalState* successor, Edge* const* tuple);
 
 pipeline::Connectable* makeSuccessorToGlobalStateFilter();
 SuccessorToGlobalStateFilter* createSuccessorToGlobalStateFilter();

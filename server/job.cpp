@@ -5,7 +5,7 @@
 
 #include <utility>
 
-Job::Job(System* system, int line, int index, int kind, ZELK::ExprNode formula,
+Job::Job(System* system, int line, int index, QueryKind kind, ZELK::ExprNode formula,
          TCTLExpressionHandle compiled)
     : system(system), line(line), index(index), kind(kind), formula(std::move(formula)),
       compiled(std::move(compiled)) {}

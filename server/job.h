@@ -6,16 +6,17 @@
 #include "modellang/expr.h"
 #include "runtime/query/tctl_expression.h"
 #include "runtime/system.h"
+#include "server/query_kind.h"
 
 class GlobalState;
 
 // The outcome of a job: none yet, running, then "T", "F" or "M".
-enum JobResult : int {
-    JOB_NONE = 0,
-    JOB_RUNNING = 1,
-    JOB_SATISFIED = 2,
-    JOB_NOT_SATISFIED = 3,
-    JOB_MAYBE = 4,
+enum class JobResult : int {
+    None = 0,
+    Running = 1,
+    Satisfied = 2,
+    NotSatisfied = 3,
+    Maybe = 4,
 };
 
 // What a search sees of the query it runs for: its kind, its formula, where
@@ -24,9 +25,8 @@ class AbstractJob : public base::Object {
   public:
     // Replaces both traces (either may be null).
     virtual void setTraces(ObjectHandle<Trace> first, ObjectHandle<Trace> second) = 0;
-    virtual void setResult(int code) = 0;
-    // The query kind: 0 A[], 1 E<>, 2 E[], 3 A<>, 4 leads-to.
-    virtual int getKind() const = 0;
+    virtual void setResult(JobResult result) = 0;
+    virtual QueryKind getKind() const = 0;
     // A shared copy of the query's parsed expression.
     virtual ZELK::ExprNode getFormula() const = 0;
     virtual void reportExplored(int count) = 0;
@@ -45,14 +45,14 @@ class Job : public AbstractJob {
     // A counted reference to the System; the other values are the query's
     // record: its line in the request, its index, its kind, its parsed
     // expression and its compiled formula (for leads-to the Or of both
-    // sides). No traces; result JOB_NONE.
-    Job(System* system, int line, int index, int kind, ZELK::ExprNode formula,
+    // sides). No traces; result None.
+    Job(System* system, int line, int index, QueryKind kind, ZELK::ExprNode formula,
         TCTLExpressionHandle compiled);
 
     void setTraces(ObjectHandle<Trace> first, ObjectHandle<Trace> second) override;
-    void setResult(int code) override { result = code; }
-    int getResult() const { return result; }
-    int getKind() const override { return kind; }
+    void setResult(JobResult code) override { result = code; }
+    JobResult getResult() const { return result; }
+    QueryKind getKind() const override { return kind; }
     ZELK::ExprNode getFormula() const override { return formula; }
     const TCTLExpressionHandle& getCompiled() const { return compiled; }
     int getLine() const { return line; }
@@ -72,12 +72,12 @@ class Job : public AbstractJob {
     SystemHandle system;
     int line;
     int index;
-    int kind;
+    QueryKind kind;
     ZELK::ExprNode formula;
     TCTLExpressionHandle compiled;
     ObjectHandle<Trace> firstTrace;
     ObjectHandle<Trace> secondTrace;
-    int result = JOB_NONE;
+    JobResult result = JobResult::None;
 };
 
 #endif

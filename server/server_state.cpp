@@ -7,6 +7,7 @@
 #include "server/job.h"
 #include "server/model_receiver.h"
 #include "server/model_replies.h"
+#include "server/option_codes.h"
 #include "server/server_exceptions.h"
 #include "server/simulation_replies.h"
 #include "server/state_printer.h"
@@ -18,18 +19,22 @@
 
 namespace {
 
+constexpr int INITIAL_REPRESENTATION = 1;
+
 CheckerOptions initialOptions() {
     CheckerOptions options;
-    options.representation = 1;
-    options.order = 0;
-    options.trace = 0;
-    options.reduction = 1;
+    RepresentationCode representation = representationFromCode(INITIAL_REPRESENTATION);
+    options.representation = representation.representation;
+    options.passedMode = representation.passedMode;
+    options.order = SearchOrder::BreadthFirst;
+    options.trace = TraceKind::None;
+    options.reduction = ReductionMode::Conservative;
     options.passedSize = 1 << 27;
     options.diagnostics = false;
     options.reuse = false;
     options.progress = false;
     options.sweepLine = false;
-    options.extrapolation = 0;
+    options.extrapolation = Extrapolation::Automatic;
     return options;
 }
 
@@ -48,7 +53,8 @@ struct HeldTransitions {
 
 } // namespace
 
-ServerState::ServerState() : serverOptions(initialOptions()) {}
+ServerState::ServerState()
+    : serverOptions(initialOptions()), representationCode(INITIAL_REPRESENTATION) {}
 
 ServerState::~ServerState() {
     tearDown();
@@ -88,15 +94,15 @@ void ServerState::resetModelChecker() {
 int ServerState::storedValue(OptionCode code) const {
     switch (code) {
     case OptionCode::Order:
-        return serverOptions.order;
+        return optionCode(serverOptions.order);
     case OptionCode::Reduction:
-        return serverOptions.reduction;
+        return optionCode(serverOptions.reduction);
     case OptionCode::Representation:
-        return serverOptions.representation;
+        return representationCode;
     case OptionCode::Reuse:
         return serverOptions.reuse ? 1 : 0;
     case OptionCode::Trace:
-        return serverOptions.trace;
+        return optionCode(serverOptions.trace);
     case OptionCode::Normalise:
         return normaliseOption ? 1 : 0;
     case OptionCode::ZoneFormat:
@@ -111,19 +117,23 @@ void ServerState::changeValue(OptionCode code, int value) {
     resetModelChecker();
     switch (code) {
     case OptionCode::Order:
-        serverOptions.order = value;
+        serverOptions.order = searchOrderFromCode(value);
         break;
     case OptionCode::Reduction:
-        serverOptions.reduction = value;
+        serverOptions.reduction = reductionFromCode(value);
         break;
-    case OptionCode::Representation:
-        serverOptions.representation = value;
+    case OptionCode::Representation: {
+        RepresentationCode representation = representationFromCode(value);
+        serverOptions.representation = representation.representation;
+        serverOptions.passedMode = representation.passedMode;
+        representationCode = value;
         break;
+    }
     case OptionCode::Reuse:
         serverOptions.reuse = value != 0;
         break;
     case OptionCode::Trace:
-        serverOptions.trace = value;
+        serverOptions.trace = traceFromCode(value);
         break;
     case OptionCode::Normalise:
         normaliseOption = value != 0;

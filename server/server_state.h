@@ -92,6 +92,9 @@ class ServerState : public OptionTarget {
     ModelCheckerHandle modelChecker;
     StateHandle currentState;
     CheckerOptions serverOptions;
+    // The representation as given: codes the checks refuse are kept, so
+    // that a repeated one changes nothing.
+    int representationCode;
     int zoneFormat = 1;
     bool normaliseOption = false;
     bool storeFlagOption = false;

@@ -109,16 +109,21 @@ std::string readQueryText(std::istream& in) {
 std::string formatVerdict(const Job& job, const SimulationMaker& makeSimulation) {
     std::string text;
     switch (job.getResult()) {
-    case JOB_SATISFIED:
+    case JobResult::Satisfied:
         text = "T\n";
         break;
-    case JOB_NOT_SATISFIED:
+    case JobResult::NotSatisfied:
         text = "F\n";
         break;
-    case JOB_MAYBE:
+    case JobResult::Maybe:
         text = "M\n";
         break;
-    default:
+    case JobResult::None:
+    case JobResult::Running:
+        throw Bug("Internal error");
+    }
+    // A code outside the enumeration.
+    if (text.empty()) {
         throw Bug("Internal error");
     }
     if (job.getFirstTrace().isNull()) {

@@ -121,11 +121,12 @@ void runCheck(benchmark::State& state, const std::string& family, int n, Check c
     const families::Family f = families::byName(family, n);
     std::unique_ptr<ZELK::TimedAutomataSystem> model = loadModel(f.xml);
     CheckerOptions options;
-    options.reduction = 1;
+    options.reduction = ReductionMode::Conservative;
     options.passedSize = 1 << 16;
     // Automatic extrapolation picks lower/upper for a plain safety query and
     // local for the deadlock atom and leads-to; 2 forces local.
-    options.extrapolation = check == Check::safetyLocal ? 2 : 0;
+    options.extrapolation =
+        check == Check::safetyLocal ? Extrapolation::Local : Extrapolation::Automatic;
     const std::string query = check == Check::leadsTo      ? f.leadsTo
                               : check == Check::noDeadlock ? f.noDeadlock
                                                            : f.safety;
@@ -145,7 +146,7 @@ void runCheck(benchmark::State& state, const std::string& family, int n, Check c
         cpu = cpuSeconds() - cpuStart;
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
-        if (job->getResult() != JOB_SATISFIED) {
+        if (job->getResult() != JobResult::Satisfied) {
             state.SkipWithError(("the query does not hold: " + query).c_str());
             return;
         }

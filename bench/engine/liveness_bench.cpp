@@ -7,6 +7,7 @@
 
 #include "bench/engine/peak_resident.h"
 #include "engine/liveness/dfs_stack.h"
+#include "engine/stores/list_factory.h"
 #include "engine/stores/passed_list.h"
 #include "tests/support/fischer.h"
 #include "tests/support/liveness_harness.h"
@@ -39,7 +40,7 @@ class Discard : public pipeline::PureSink<GlobalState> {
 // Entries of a full reachability search (the goal never holds).
 long reachabilityEntries(Model& m, const char* never) {
     std::unique_ptr<ReachabilityFilter> driver(makeReachabilityFilter(m.registry));
-    PassedWaitingList* (*factory)() = &breadthFirstList;
+    PassedWaitingListFactory factory = &breadthFirstList;
     driver->setProperty(settings::PWLISTFACTORY, &factory);
     driver->setProperty(settings::SYSTEM, m.system());
     GlobalState* start = m.startState();

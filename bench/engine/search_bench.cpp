@@ -9,6 +9,7 @@
 #include "engine/normalisation_info.h"
 #include "engine/reachability_filter.h"
 #include "engine/sorting_random_filter.h"
+#include "engine/stores/list_factory.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "engine/trace/memory_trace_store.h"
 #include "foundation/filter.h"
@@ -89,7 +90,7 @@ Outcome search(RuntimeModel& m, int order, bool traces, const char* goal) {
         registry.setFactory("sorting-filter", makeRandomSortingFilter);
     }
     std::unique_ptr<ReachabilityFilter> driver(makeReachabilityFilter(registry));
-    PassedWaitingList* (*factory)() = order == 0 ? breadthFirst : depthFirst;
+    PassedWaitingListFactory factory = order == 0 ? breadthFirst : depthFirst;
     driver->setProperty(settings::PWLISTFACTORY, &factory);
     driver->setProperty(settings::SYSTEM, m.system.get());
     ObjectHandle<TraceStore> store;

@@ -164,7 +164,7 @@ std::vector<GlobalState*> pool(System& system) {
 void BM_Stages(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const Kind kind = static_cast<Kind>(state.range(1));
-    reductionMode = 0;
+    reductionMode = ReductionMode::None;
     Network net = fischer(n, K);
     std::vector<GlobalState*> states = pool(*net.system);
     Chain chain(*net.system, kind);

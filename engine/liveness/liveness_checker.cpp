@@ -12,6 +12,7 @@
 #include "engine/liveness/tuple_marks.h"
 #include "engine/liveness/unboundedness_detector.h"
 #include "engine/liveness/waiting_stack.h"
+#include "engine/stores/list_factory.h"
 #include "engine/stores/passed_list.h"
 #include "engine/successor_filter.h"
 #include "engine/successor_store_flag_filter.h"
@@ -73,9 +74,7 @@ void LivenessChecker::setProperty(const char* key, void* value) {
                                      : restrictedDelay;
         propertyMentionsDeadlock = mentionsDeadlock(*property);
     } else if (key == settings::PASSEDLISTFACTORY) {
-        using Factory = PassedList* (*)();
-        Factory factory = *static_cast<Factory*>(value);
-        passed = factory();
+        passed = (*static_cast<PassedListFactory*>(value))();
         if (passed != nullptr) {
             members.add(passed);
             setProperty(settings::PASSEDLIST, passed);

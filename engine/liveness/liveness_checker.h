@@ -44,7 +44,7 @@ class LivenessChecker : public pipeline::CompoundFilter<GlobalState, std::pair<i
     // Empties the path, the waiting stack and the passed list.
     void deactivate() override;
     // Broadcast to the members first; then "STOP", "EXPRESSION",
-    // "PASSEDLISTFACTORY" and "TRACESTORE".
+    // "PASSEDLISTFACTORY" (address of a PassedListFactory) and "TRACESTORE".
     void setProperty(const char* key, void* value) override;
     // One search from a clone of state; always answers true.
     bool put(GlobalState* state) override;

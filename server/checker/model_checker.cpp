@@ -10,6 +10,7 @@
 #include "foundation/settings_keys.h"
 #include "runtime/diagnostics.h"
 #include "runtime/variable_info.h"
+#include "server/checker/choose_stores.h"
 #include "server/job.h"
 #include "server/job_progress_filter.h"
 #include "server/server_exceptions.h"
@@ -23,9 +24,13 @@ void ModelChecker::ReachabilityDeleter::operator()(ReachabilityFilter* filter) c
 }
 
 ModelChecker::ModelChecker(ZELK::TimedAutomataSystem* model, const CheckerOptions& options)
-    : TivaneSystem(model, options.trace == 3, options.trace == 2,
-                   (options.representation & PASSED_MODE_FLAG) != 0),
-      options(options), registry(new FilterConfiguration()) {
+    : TivaneSystem(model, options.trace == TraceKind::Fastest, options.trace == TraceKind::Shortest,
+                   options.passedMode),
+      options(options), registry(new FilterConfiguration()), passedWaitingListFactory([this] {
+          return makePassedWaitingList(chooseStores(this->options),
+                                       getSystem()->getProgressMeasures());
+      }),
+      passedListFactory([this] { return makePassedList(chooseStores(this->options)); }) {
     checkOptions(this->options);
     setUpCostFunctions();
     setUpRegistry();
@@ -35,7 +40,6 @@ ModelChecker::ModelChecker(ZELK::TimedAutomataSystem* model, const CheckerOption
 
 ModelChecker::~ModelChecker() {
     if (publisher == this) {
-        setActiveSystem(nullptr);
         setDepthVariableIndex(-1);
         publisher = nullptr;
     }
@@ -44,34 +48,35 @@ ModelChecker::~ModelChecker() {
 }
 
 void ModelChecker::checkOptions(CheckerOptions& options) {
-    if (options.trace != 3) {
+    if (options.trace != TraceKind::Fastest) {
         return;
     }
-    if (options.extrapolation == 0) {
-        options.extrapolation = 3;
+    if (options.extrapolation == Extrapolation::Automatic) {
+        options.extrapolation = Extrapolation::LowerUpperLocal;
     }
-    if (options.extrapolation != 3) {
+    if (options.extrapolation != Extrapolation::LowerUpperLocal) {
         throw InvalidOptionsException("Must use LU normalisation for continous cost");
     }
 }
 
 void ModelChecker::setUpCostFunctions() {
     switch (options.trace) {
-    case 2:
+    case TraceKind::None:
+    case TraceKind::Some:
+        infimumCost = pruningCost = nullptr;
+        break;
+    case TraceKind::Shortest:
         infimumCost = pruningCost = &depthCost;
         break;
-    case 3:
+    case TraceKind::Fastest:
         infimumCost = pruningCost = &tauCost;
-        break;
-    default:
-        infimumCost = pruningCost = nullptr;
         break;
     }
 }
 
 void ModelChecker::setUpRegistry() {
     registry->setFactory("progress-filter", &makeJobProgressFilter);
-    if (options.order == 2) {
+    if (options.order == SearchOrder::RandomDepthFirst) {
         registry->setFactory("sorting-filter", &makeRandomSortingFilter);
     }
     if (getSystem()->usesPriorities) {
@@ -82,14 +87,12 @@ void ModelChecker::setUpRegistry() {
 void ModelChecker::publishSettings() {
     diagnosticsEnabled = options.diagnostics;
     reductionMode = options.reduction;
-    if (options.trace == 2) {
+    if (options.trace == TraceKind::Shortest) {
         setDepthVariableIndex(metaVariables.lookup("#depth").index);
         GlobalState::setCostFunction(&depthCost);
     } else {
         setDepthVariableIndex(-1);
     }
-    setGlobalCheckerOptions(options);
-    setActiveSystem(getSystem().get());
     publisher = this;
 }
 

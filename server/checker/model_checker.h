@@ -2,6 +2,7 @@
 #define SERVER_CHECKER_MODEL_CHECKER_H
 
 #include "engine/normalisation_info.h"
+#include "engine/stores/list_factory.h"
 #include "engine/trace/trace.h"
 #include "engine/trace/trace_simulation.h"
 #include "engine/trace/trace_store.h"
@@ -10,6 +11,7 @@
 #include "server/checker/checker_options.h"
 #include "server/checker/checker_settings.h"
 #include "server/checker/tivane_system.h"
+#include "server/query_kind.h"
 
 #include <memory>
 #include <vector>
@@ -46,8 +48,8 @@ class ModelChecker : public TivaneSystem {
     ~ModelChecker() override;
 
     // Set-up.
-    // Adjusts options for the fastest trace (extrapolation 0 becomes 3) or
-    // raises InvalidOptionsException.
+    // Adjusts options for the fastest trace (automatic extrapolation becomes
+    // lower/upper local) or raises InvalidOptionsException.
     static void checkOptions(CheckerOptions& options);
     const CheckerOptions& getOptions() const { return options; }
     // The registry the searches and simulations use.
@@ -79,8 +81,8 @@ class ModelChecker : public TivaneSystem {
                                                                 AbstractJob& job);
 
     // Checking.
-    // Checks the job's query; the job then holds the result (2, 3 or 4) and,
-    // when asked for and meaningful, its traces.
+    // Checks the job's query; the job then holds the result (Satisfied,
+    // NotSatisfied or Maybe) and, when asked for and meaningful, its traces.
     void checkJob(AbstractJob& job);
     // Checks the jobs in turn; with reuse they share one normalisation
     // information, so consecutive reachability checks can continue one
@@ -126,7 +128,7 @@ class ModelChecker : public TivaneSystem {
     SearchOutcome checkReachability(const TCTLExpressionHandle& formula);
     SearchOutcome checkLiveness(const TCTLExpressionHandle& formula);
     SearchOutcome checkLeadsTo(const TCTLExpressionHandle& formula);
-    SearchOutcome runSearch(int kind, const TCTLExpressionHandle& formula);
+    SearchOutcome runSearch(QueryKind kind, const TCTLExpressionHandle& formula);
 
     CheckerOptions options;
     StateCostFunction infimumCost = nullptr;
@@ -141,11 +143,11 @@ class ModelChecker : public TivaneSystem {
     bool lastLUAllowed = false;
     ObjectHandle<TraceStore> traceStore;
     bool reused = false;
-    // Settings handed to the searches by address.
-    PassedWaitingListFactory passedWaitingListFactory = &makePassedWaitingList;
-    PassedListFactory passedListFactory = &makePassedList;
+    // Settings handed to the searches by address. The factories make the
+    // lists chooseStores gives for the options, over the current System.
+    PassedWaitingListFactory passedWaitingListFactory;
+    PassedListFactory passedListFactory;
     bool silent = true;
-    int passedSize = 0;
     // The checker whose settings are published now.
     static ModelChecker* publisher;
 };

@@ -28,13 +28,13 @@ uint64_t saturatingProduct(uint64_t a, uint64_t b) {
 // The conjunctions of the formula the search will run for the record.
 uint64_t searchedNormalFormSize(const PropertyRecord& record) {
     switch (record.kind) {
-    case PROPERTY_REACHABLE:
-    case PROPERTY_POSSIBLY_ALWAYS:
+    case QueryKind::Reachable:
+    case QueryKind::PossiblyAlways:
         return normalFormSize(*record.compiled, false);
-    case PROPERTY_ALWAYS:
-    case PROPERTY_EVENTUALLY:
+    case QueryKind::Always:
+    case QueryKind::Eventually:
         return normalFormSize(*record.compiled, true);
-    case PROPERTY_LEADS_TO: {
+    case QueryKind::LeadsTo: {
         const auto& sides = static_cast<const OrExpr&>(*record.compiled);
         // p and not q: the leads-to search looks for p, then for runs in not q.
         return saturatingProduct(normalFormSize(*sides.getLeft(), false),
@@ -109,20 +109,20 @@ PropertyRecord PropertyBuilder::makeRecord(int code, int line) {
     const ZELK::ExprNode& top = expressions.back();
     switch (code) {
     case CODE_E_EVENTUALLY:
-        record.kind = PROPERTY_REACHABLE;
+        record.kind = QueryKind::Reachable;
         break;
     case CODE_E_ALWAYS:
-        record.kind = PROPERTY_POSSIBLY_ALWAYS;
+        record.kind = QueryKind::PossiblyAlways;
         break;
     case CODE_A_EVENTUALLY:
-        record.kind = PROPERTY_EVENTUALLY;
+        record.kind = QueryKind::Eventually;
         break;
     case CODE_A_ALWAYS:
-        record.kind = PROPERTY_ALWAYS;
+        record.kind = QueryKind::Always;
         break;
     case CODE_LEADS_TO: {
         const ZELK::ExprNode& p = expressions[expressions.size() - 2];
-        record.kind = PROPERTY_LEADS_TO;
+        record.kind = QueryKind::LeadsTo;
         record.formula = ZELK::ExprNode::makeBinary(position, CODE_LEADS_TO, p, top,
                                                     ZELK::TypeRef(ZELK::BASE_UNKNOWN));
         TCTLExpressionHandle left = builder->compileProperty(p);

@@ -29,14 +29,28 @@ const char* const UNDER_REFUSED =
     "Cannot use under-approximation for system with expressions over clock differences and "
     "non-zero assignments to clocks.";
 
-bool negatedKind(int kind) {
-    return kind == PROPERTY_ALWAYS || kind == PROPERTY_EVENTUALLY;
+bool negatedKind(QueryKind kind) {
+    switch (kind) {
+    case QueryKind::Always:
+    case QueryKind::Eventually:
+        return true;
+    case QueryKind::Reachable:
+    case QueryKind::PossiblyAlways:
+    case QueryKind::LeadsTo:
+        return false;
+    }
+    throw Bug("Invalid property type");
 }
 
 void refuseRepresentation(const CheckerOptions& options) {
-    if (options.representation < 0 || options.representation > 3) {
+    if (!options.representation) {
         throw ProtocolError("Representation not supported");
     }
+}
+
+// Whether a found state may be a false one: under-approximation.
+bool underApproximates(const CheckerOptions& options) {
+    return options.representation == Representation::UnderApproximation;
 }
 
 // A state of the System owned here until given away.
@@ -66,17 +80,16 @@ TCTLExpressionHandle ModelChecker::buildFormula(const AbstractJob& job) {
     ZELK::ExprNode formula = job.getFormula();
     const CommonBuilderHandle& builder = getBuilder();
     switch (job.getKind()) {
-    case PROPERTY_ALWAYS:
-    case PROPERTY_REACHABLE:
-    case PROPERTY_POSSIBLY_ALWAYS:
-    case PROPERTY_EVENTUALLY:
+    case QueryKind::Always:
+    case QueryKind::Reachable:
+    case QueryKind::PossiblyAlways:
+    case QueryKind::Eventually:
         return builder->compileProperty(formula);
-    case PROPERTY_LEADS_TO:
+    case QueryKind::LeadsTo:
         return TCTLExpressionHandle(
             new OrExpr(builder->compileProperty(formula[0]), builder->compileProperty(formula[1])));
-    default:
-        throw Bug("Invalid property type");
     }
+    throw Bug("Invalid property type");
 }
 
 TCTLExpressionHandle ModelChecker::searchedFormula(const AbstractJob& job) {
@@ -113,19 +126,19 @@ void ModelChecker::checkJobs(const std::vector<AbstractJob*>& jobs) {
 
 void ModelChecker::checkProperty(const NormalisationInfo& info, AbstractJob& checked) {
     job = &checked;
-    checked.setResult(JOB_RUNNING);
+    checked.setResult(JobResult::Running);
     try {
         TCTLExpressionHandle formula = searchedFormula(checked);
         StateGuard start{newState()};
         checked.getInitialState(start.state);
-        int kind = checked.getKind();
-        bool luAllowed = (kind == PROPERTY_ALWAYS || kind == PROPERTY_REACHABLE) &&
+        QueryKind kind = checked.getKind();
+        bool luAllowed = (kind == QueryKind::Always || kind == QueryKind::Reachable) &&
                          !containsDeadlock(checked.getFormula());
         prepareSearch(start.take(), info, luAllowed);
 
-        bool under = options.representation == 2 || options.representation > 3;
+        bool under = underApproximates(options);
         bool mixed = differenceConstraints && hasNonZeroClockReset();
-        bool over = options.representation == 3 || mixed;
+        bool over = options.representation == Representation::OverApproximation || mixed;
 
         SearchOutcome outcome;
         try {
@@ -136,14 +149,15 @@ void ModelChecker::checkProperty(const NormalisationInfo& info, AbstractJob& che
             throw;
         }
         int k = outcome.found ? (over ? 1 : 0) : (under ? 1 : 2);
-        if (negatedKind(kind) || kind == PROPERTY_LEADS_TO) {
+        if (negatedKind(kind) || kind == QueryKind::LeadsTo) {
             k = 2 - k;
         }
-        if (outcome.found && !over && options.trace != 0 && traceStore) {
+        if (outcome.found && !over && options.trace != TraceKind::None && traceStore) {
             checked.setTraces(traceStore->createTrace(outcome.first),
                               traceStore->createTrace(outcome.first, outcome.second));
         }
-        static constexpr int RESULTS[] = {JOB_SATISFIED, JOB_MAYBE, JOB_NOT_SATISFIED};
+        static constexpr JobResult RESULTS[] = {JobResult::Satisfied, JobResult::Maybe,
+                                                JobResult::NotSatisfied};
         checked.setResult(RESULTS[k]);
     } catch (...) {
         job = nullptr;
@@ -156,25 +170,25 @@ const char* ModelChecker::chooseNormalisation(bool difference, bool luAllowed) c
     // The fastest trace forces extrapolation 3: its refusals are the
     // query's, not the process's.
     auto refuse = [this](const char* message) {
-        if (options.trace == 3) {
+        if (options.trace == TraceKind::Fastest) {
             throw ProtocolError("%s", message);
         }
         throw SystemException("%s", message);
     };
     switch (options.extrapolation) {
-    case 0:
+    case Extrapolation::Automatic:
         if (difference) {
             return "difference-normalisation-filter";
         }
         return luAllowed ? "lu-local-normalisation-filter" : "local-normalisation-filter";
-    case 1:
+    case Extrapolation::Difference:
         return "difference-normalisation-filter";
-    case 2:
+    case Extrapolation::Local:
         if (difference) {
             refuse(DIFFERENCE_NEEDED);
         }
         return "local-normalisation-filter";
-    case 3:
+    case Extrapolation::LowerUpperLocal:
         if (difference) {
             refuse(DIFFERENCE_NEEDED);
         }
@@ -182,14 +196,13 @@ const char* ModelChecker::chooseNormalisation(bool difference, bool luAllowed) c
             refuse(LU_REFUSED);
         }
         return "lu-local-normalisation-filter";
-    default:
-        throw Bug("Extrapolation not supported");
     }
+    throw Bug("Extrapolation not supported");
 }
 
 void ModelChecker::prepareSearch(GlobalState* given, NormalisationInfo info, bool luAllowed) {
     StateGuard start{given};
-    if (options.trace == 3) {
+    if (options.trace == TraceKind::Fastest) {
         info.maxUpperBounds.at(static_cast<size_t>(tauClockIndex)) = TAU_UPPER_BOUND;
     }
     bool difference;
@@ -200,21 +213,20 @@ void ModelChecker::prepareSearch(GlobalState* given, NormalisationInfo info, boo
     }
     // Refusals first, so that a refused query leaves everything kept as it was.
     const char* normalisation = chooseNormalisation(difference, luAllowed);
-    bool under = options.representation == 2 || options.representation > 3;
-    if (under && difference && hasNonZeroClockReset()) {
+    if (underApproximates(options) && difference && hasNonZeroClockReset()) {
         job->reportError(UNDER_REFUSED);
     }
     differenceConstraints = difference;
 
     if (keptSearch && !difference && info.equals(keptInfo) && start.state->equals(searchStart) &&
         infimumCost == nullptr && supremumCost == nullptr && pruningCost == nullptr &&
-        options.representation != 2 && options.reuse && luAllowed == lastLUAllowed) {
+        !underApproximates(options) && options.reuse && luAllowed == lastLUAllowed) {
         reused = true;
         return;
     }
     reused = false;
     keptSearch.reset();
-    traceStore = options.trace != 0 ? new MemoryTraceStore() : nullptr;
+    traceStore = options.trace != TraceKind::None ? new MemoryTraceStore() : nullptr;
     if (searchStart != nullptr) {
         searchStart->release();
     }
@@ -240,35 +252,32 @@ ReachabilityFilter* ModelChecker::getReachabilityFilter() {
     return keptSearch.get();
 }
 
-SearchOutcome ModelChecker::runSearch(int kind, const TCTLExpressionHandle& formula) {
+SearchOutcome ModelChecker::runSearch(QueryKind kind, const TCTLExpressionHandle& formula) {
     switch (kind) {
-    case PROPERTY_ALWAYS:
-    case PROPERTY_REACHABLE:
+    case QueryKind::Always:
+    case QueryKind::Reachable:
         return checkReachability(formula);
-    case PROPERTY_POSSIBLY_ALWAYS:
-    case PROPERTY_EVENTUALLY:
+    case QueryKind::PossiblyAlways:
+    case QueryKind::Eventually:
         return checkLiveness(formula);
-    case PROPERTY_LEADS_TO:
+    case QueryKind::LeadsTo:
         return checkLeadsTo(formula);
-    default:
-        throw Bug("Unsupported property type.");
     }
+    throw Bug("Unsupported property type.");
 }
 
 SearchOutcome ModelChecker::checkReachability(const TCTLExpressionHandle& formula) {
     ReachabilityFilter* search = getReachabilityFilter();
     std::unique_ptr<StopSink> sink;
     switch (options.trace) {
-    case 0:
-    case 1:
+    case TraceKind::None:
+    case TraceKind::Some:
         sink = std::make_unique<StopSink>(search, infimumCost);
         break;
-    case 2:
-    case 3:
+    case TraceKind::Shortest:
+    case TraceKind::Fastest:
         sink = std::make_unique<MinCostSink>(search, infimumCost);
         break;
-    default:
-        throw Bug("Cannot handle the requested trace type.");
     }
     search->setSink(sink.get());
     SinkConnection connection{search};
@@ -276,8 +285,6 @@ SearchOutcome ModelChecker::checkReachability(const TCTLExpressionHandle& formul
     search->setProperty(settings::PRUNING, pruningCost != nullptr ? &pruningCost : nullptr);
     search->setProperty(settings::INFCOST, infimumCost != nullptr ? &infimumCost : nullptr);
     search->setProperty(settings::SUPCOST, supremumCost != nullptr ? &supremumCost : nullptr);
-    passedSize = options.passedSize;
-    search->setProperty(settings::PASSEDSIZE, &passedSize);
     search->activate();
     search->put(reused ? nullptr : searchStart);
     search->deactivate();
@@ -294,14 +301,12 @@ namespace {
 // Settings of a liveness or leads-to search.
 template <class Checker>
 void configureLiveness(Checker& checker, PassedListFactory* factory, System* system,
-                       TraceStore* store, NormalisationInfo* info, TCTLExpression* formula,
-                       int* passedSize) {
+                       TraceStore* store, NormalisationInfo* info, TCTLExpression* formula) {
     checker.setProperty(settings::PASSEDLISTFACTORY, factory);
     checker.setProperty(settings::SYSTEM, system);
     checker.setProperty(settings::TRACESTORE, store);
     checker.setProperty(settings::EXPRESSION_INFO, info);
     checker.setProperty(settings::EXPRESSION, formula);
-    checker.setProperty(settings::PASSEDSIZE, passedSize);
 }
 
 } // namespace
@@ -310,9 +315,8 @@ SearchOutcome ModelChecker::checkLiveness(const TCTLExpressionHandle& formula) {
     std::unique_ptr<LivenessChecker> checker(makeLivenessChecker(registry.get()));
     TraceStopSink sink(checker.get());
     checker->setSink(&sink);
-    passedSize = options.passedSize;
     configureLiveness(*checker, &passedListFactory, getSystem().get(), traceStore.get(), &keptInfo,
-                      formula.get(), &passedSize);
+                      formula.get());
     checker->activate();
     checker->put(searchStart);
     checker->deactivate();
@@ -324,9 +328,8 @@ SearchOutcome ModelChecker::checkLeadsTo(const TCTLExpressionHandle& formula) {
     std::unique_ptr<LeadsToChecker> checker(makeLeadsToChecker(search, registry.get()));
     TraceStopSink sink(checker.get());
     checker->setSink(&sink);
-    passedSize = options.passedSize;
     configureLiveness(*checker, &passedListFactory, getSystem().get(), traceStore.get(), &keptInfo,
-                      formula.get(), &passedSize);
+                      formula.get());
     checker->activate();
     checker->put(reused ? nullptr : searchStart);
     checker->deactivate();

@@ -3,15 +3,7 @@
 
 #include "modellang/expr.h"
 #include "runtime/query/tctl_expression.h"
-
-// The kinds of query, numbered as the searches use them.
-enum PropertyKind : int {
-    PROPERTY_ALWAYS = 0,          // A[] p
-    PROPERTY_REACHABLE = 1,       // E<> p
-    PROPERTY_POSSIBLY_ALWAYS = 2, // E[] p
-    PROPERTY_EVENTUALLY = 3,      // A<> p
-    PROPERTY_LEADS_TO = 4,        // p --> q
-};
+#include "server/query_kind.h"
 
 // One accepted query of a text.
 struct PropertyRecord {
@@ -19,7 +11,7 @@ struct PropertyRecord {
     int line = 0;
     // Its position in the list, from 0.
     int index = 0;
-    int kind = PROPERTY_REACHABLE;
+    QueryKind kind = QueryKind::Reachable;
     // The parsed expression; for p --> q a node of kind 64 over p and q.
     ZELK::ExprNode formula;
     // The formula as written (not negated); for p --> q the Or of both sides,

@@ -54,7 +54,7 @@ bool existsGloballyFailingAt(Model& m, const TCTLExpressionHandle& phi, long fai
 // dropped after any of them. Whether a violation was reported.
 bool leadsToViolationFailingAt(Model& m, const TCTLExpressionHandle& p,
                                const TCTLExpressionHandle& q, long failAt) {
-    PassedWaitingList* (*listFactory)() = &breadthFirstList;
+    PassedWaitingListFactory listFactory = &breadthFirstList;
     std::unique_ptr<ReachabilityFilter> driver(makeReachabilityFilter(m.registry));
     bool reuse = false;
     driver->setProperty(settings::REUSE, &reuse);

@@ -329,8 +329,8 @@ std::vector<std::string> clockNames(int n) {
 
 TEST(NormFilter, ReachableDiscretePartsEqualAnIntegerTimeSearch) {
     std::mt19937 random(3);
-    const int saved = reductionMode;
-    reductionMode = 0;
+    const ReductionMode saved = reductionMode;
+    reductionMode = ReductionMode::None;
     std::map<Norm, int> compared;
     for (int round = 0; round < 150; ++round) {
         Closed model = randomClosed(random);
@@ -406,8 +406,8 @@ Closed randomDiagonal(std::mt19937& random) {
 }
 
 TEST(NormFilter, DiagonalGuardsBeyondTheClockBoundsKeepTheirSide) {
-    const int saved = reductionMode;
-    reductionMode = 0;
+    const ReductionMode saved = reductionMode;
+    reductionMode = ReductionMode::None;
     // A (y <= 5) -> B on y >= 5 resetting x: y - x = 5 from then on, so the
     // guard y - x <= 4 towards C is never met, although x meets no constant.
     Closed fixed(2, 1);

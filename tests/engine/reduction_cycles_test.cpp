@@ -8,6 +8,7 @@
 #include "engine/normalisation_info.h"
 #include "engine/reachability_filter.h"
 #include "engine/reduction_mode.h"
+#include "engine/stores/list_factory.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "engine/trace/memory_trace_store.h"
 #include "foundation/pure_stages.h"
@@ -93,10 +94,10 @@ std::string text(const std::set<Discrete>& parts) {
 std::string reachedUnderEveryMode(const GenModel& generated) {
     auto model = RuntimeModel::fromText(explicit_search::modelText(generated));
     model->system->analyseProcesses();
-    const int saved = reductionMode;
+    const ReductionMode saved = reductionMode;
     std::string lines;
     for (int reduction : {0, 1, 2}) {
-        reductionMode = reduction;
+        reductionMode = static_cast<ReductionMode>(reduction);
         for (int order : {0, 1}) {
             HandedOut fresh;
             ReducedSearch(*model, order, false, nullptr).run("v >= 0", fresh, true);
@@ -179,7 +180,7 @@ TEST(ReductionCyclesExpansion, ALongChainOfStatesNotStoredIsRegeneratedWithoutDe
         [&model] {
             auto m = RuntimeModel::fromText(model);
             m->system->analyseProcesses();
-            reductionMode = 2;
+            reductionMode = ReductionMode::Aggressive;
             HandedOut first;
             HandedOut second;
             {
@@ -228,8 +229,8 @@ TEST(ReductionCyclesExpansion, RegeneratedStatesGoOnAfterTheirSuccessors) {
         auto model = RuntimeModel::fromText(explicit_search::modelText(generated));
         model->system->analyseProcesses();
         for (int reduction : {1, 2}) {
-            const int saved = reductionMode;
-            reductionMode = reduction;
+            const ReductionMode saved = reductionMode;
+            reductionMode = static_cast<ReductionMode>(reduction);
             ObjectHandle<ParentRecordingStore> store(new ParentRecordingStore());
             ReducedSearch kept(*model, round % 2, true, store.get());
             HandedOut first;

@@ -7,6 +7,7 @@
 #include "engine/normalisation_info.h"
 #include "engine/reachability_filter.h"
 #include "engine/sorting_random_filter.h"
+#include "engine/stores/list_factory.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "engine/trace/memory_trace_store.h"
 #include "engine/trace/trace_simulation.h"
@@ -62,7 +63,7 @@ int search(RuntimeModel& m, const TCTLExpressionHandle& first, const TCTLExpress
         driver.reset(makeReachabilityFilter(registry));
         bool reuse = true;
         driver->setProperty(settings::REUSE, &reuse);
-        PassedWaitingList* (*factory)() = depthFirstList;
+        PassedWaitingListFactory factory = depthFirstList;
         {
             // The list's own construction is the stores' business (and
             // tested there): its allocations do not count here.

@@ -6,6 +6,7 @@
 #include "engine/reachability_filter.h"
 #include "engine/reduction_mode.h"
 #include "engine/sorting_random_filter.h"
+#include "engine/stores/list_factory.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "engine/trace/memory_trace_store.h"
 #include "engine/trace/trace_simulation.h"
@@ -233,7 +234,7 @@ class DriverTest : public testing::Test {
     FilterConfiguration registry;
     std::unique_ptr<RuntimeModel> model;
     std::unique_ptr<ReachabilityFilter> driver;
-    PassedWaitingList* (*factory)() = nullptr;
+    PassedWaitingListFactory factory = nullptr;
     GoalSink sink;
     TCTLExpressionHandle formula;
 };
@@ -256,7 +257,7 @@ TEST_F(DriverTest, ListMadeOnceAndAnnouncedToEveryMember) {
     EXPECT_EQ(listsMade, 1);
     EXPECT_EQ(journal, Journal{"list PWLIST self"});
     PassedWaitingList* first = driver->getList();
-    PassedWaitingList* (*other)() = makeBitStateList;
+    PassedWaitingListFactory other = makeBitStateList;
     driver->setProperty(settings::PWLISTFACTORY, &other);
     EXPECT_EQ(driver->getList(), first);
     EXPECT_EQ(listsMade, 1);
@@ -377,8 +378,8 @@ TEST_F(DriverTest, UnstoredWaitingStatesAreForgotten) {
     model = RuntimeModel::fromText("process P() { state s, c, t; commit c; init s;\n"
                                    "  trans s -> c {}, c -> t {}; }\nsystem P;\n");
     model->system->analyseProcesses();
-    int saved = reductionMode;
-    reductionMode = 2;
+    ReductionMode saved = reductionMode;
+    reductionMode = ReductionMode::Aggressive;
     makeDriver();
     runFromInitial("P.t", true);
     reductionMode = saved;
@@ -393,7 +394,7 @@ TEST_F(DriverTest, MissingPiecesRaiseBug) {
         FilterConfiguration partial;
         partial.setFactory(name, nullptr);
         std::unique_ptr<ReachabilityFilter> incomplete(makeReachabilityFilter(partial));
-        PassedWaitingList* (*make)() = makeLoggingList;
+        PassedWaitingListFactory make = makeLoggingList;
         incomplete->setProperty(settings::PWLISTFACTORY, &make);
         incomplete->setProperty(settings::SYSTEM, model->system.get());
         incomplete->setSink(&sink);
@@ -420,7 +421,7 @@ TEST_F(DriverTest, ReuseNeedsAListThatEnumerates) {
     std::unique_ptr<ReachabilityFilter> bits(makeReachabilityFilter(registry));
     bool reuse = true;
     bits->setProperty(settings::REUSE, &reuse);
-    PassedWaitingList* (*make)() = makeBitStateList;
+    PassedWaitingListFactory make = makeBitStateList;
     bits->setProperty(settings::PWLISTFACTORY, &make);
     int size = 1 << 12;
     bits->setProperty(settings::PASSEDSIZE, &size);
@@ -484,7 +485,7 @@ TEST_F(DriverTest, PutBeforeActivateRaisesBug) {
     late->setProperty(settings::SYSTEM, model->system.get());
     late->setSink(&sink);
     GlobalState* start = model->system->getInitialState();
-    PassedWaitingList* (*make)() = makeLoggingList;
+    PassedWaitingListFactory make = makeLoggingList;
     late->setProperty(settings::PWLISTFACTORY, &make);
     EXPECT_THROW(late->put(start), Bug); // never activated
     late->activate();
@@ -508,8 +509,8 @@ TEST_F(DriverTest, ReuseRegeneratesBranchingUnstoredStates) {
         " a -> c { assign v = 3; }, a -> d { assign v = 4; },"
         " b -> c { assign v = 5; }, b -> d { assign v = 6; }; }\nsystem P;\n");
     model->system->analyseProcesses();
-    int saved = reductionMode;
-    reductionMode = 2;
+    ReductionMode saved = reductionMode;
+    reductionMode = ReductionMode::Aggressive;
     makeDriver(true);
     runFromInitial("v >= 0", true);
     EXPECT_EQ(sink.goals, 7);
@@ -576,8 +577,8 @@ TEST_F(DriverTest, ReuseHandsOnEveryStateAndSurvivesFailures) {
                                    "  trans s -> c { assign v = 1; }, c -> t { assign v = 2; },"
                                    " t -> w { assign v = 3; }; }\nsystem P;\n");
     model->system->analyseProcesses();
-    int saved = reductionMode;
-    reductionMode = 2;
+    ReductionMode saved = reductionMode;
+    reductionMode = ReductionMode::Aggressive;
     makeDriver(true);
     runFromInitial("v >= 9", true);
     EXPECT_EQ(sink.goals, 0);

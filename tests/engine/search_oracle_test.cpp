@@ -6,6 +6,7 @@
 #include "engine/reachability_filter.h"
 #include "engine/reduction_mode.h"
 #include "engine/sorting_random_filter.h"
+#include "engine/stores/list_factory.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "engine/trace/memory_trace_store.h"
 #include "engine/trace/trace_simulation.h"
@@ -74,9 +75,11 @@ std::unique_ptr<RuntimeModel> load(const GenModel& model) {
 }
 
 struct ReductionScope {
-    explicit ReductionScope(int mode) : saved(reductionMode) { reductionMode = mode; }
+    explicit ReductionScope(int mode) : saved(reductionMode) {
+        reductionMode = static_cast<ReductionMode>(mode);
+    }
     ~ReductionScope() { reductionMode = saved; }
-    int saved;
+    ReductionMode saved;
 };
 
 // Replays the trace of the sink's first goal from the search's start state;

@@ -195,9 +195,9 @@ TEST(StageSuccessor, StoreFlagFollowsTheReductionMode) {
         {0, 1, 0, away, 1}, {0, 1, 1, away, 1}, {1, 1, 1, away, 1}, {1, 1, 0, away, 0},
         {1, 0, 0, loop, 1}, {2, 1, 1, away, 0}, {2, 0, 1, loop, 1}, {2, 1, 0, away, 0},
     };
-    const int saved = reductionMode;
+    const ReductionMode saved = reductionMode;
     for (const Case& c : cases) {
-        reductionMode = c.mode;
+        reductionMode = static_cast<ReductionMode>(c.mode);
         Edge* tuple[2] = {net.edges[c.edge], nullptr};
         TransitionItem item(net.state({c.p0, c.p1}), ConstEdgeArray::intern(tuple));
         item.first->storeFlag = 7;

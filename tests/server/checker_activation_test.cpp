@@ -8,11 +8,13 @@
 #include "engine/sorting_random_filter.h"
 #include "engine/stores/passed_list.h"
 #include "engine/stores/passed_waiting_list.h"
+#include "engine/stores/store_choice.h"
 #include "engine/trace/one_step_trace.h"
 #include "runtime/clock_info.h"
 #include "runtime/edge.h"
 #include "runtime/exceptions.h"
 #include "runtime/variable_info.h"
+#include "server/checker/choose_stores.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +82,8 @@ TEST(CheckerActivation, ModelsInTurnOwnTheTables) {
     EXPECT_EQ(-1, tauClockIndex);
     EXPECT_GE(metaVariables.find("#depth"), 0);
     EXPECT_EQ(&depthCost, GlobalState::getCostFunction());
-    EXPECT_EQ(b->getSystem().get(), activeSystem());
-    EXPECT_EQ(2, globalCheckerOptions().trace);
+    EXPECT_EQ(b->getSystem().get(), TivaneSystem::getActive()->getSystem().get());
+    EXPECT_EQ(TraceKind::Shortest, b->getOptions().trace);
     EXPECT_EQ('T', check(*b, "E<> R.r"));
 
     // A again: built afresh, its tables alone, its settings published.
@@ -93,8 +95,8 @@ TEST(CheckerActivation, ModelsInTurnOwnTheTables) {
     EXPECT_EQ(2, tauClockIndex);
     EXPECT_EQ(nullptr, GlobalState::getCostFunction());
     EXPECT_EQ(-1, depthVariableIndex());
-    EXPECT_EQ(systemA.get(), activeSystem());
-    EXPECT_EQ(3, globalCheckerOptions().trace);
+    EXPECT_EQ(systemA.get(), TivaneSystem::getActive()->getSystem().get());
+    EXPECT_EQ(TraceKind::Fastest, a->getOptions().trace);
     // Nothing of the old System is held or in use any more.
     EXPECT_EQ(1, oldSystemA->getRefCount());
     EXPECT_EQ(oldSystemA->getBlockCount(), oldSystemA->getFreeCount());
@@ -103,10 +105,10 @@ TEST(CheckerActivation, ModelsInTurnOwnTheTables) {
 
     // Destroying the inactive checker leaves the active one's settings.
     b = nullptr;
-    EXPECT_EQ(systemA.get(), activeSystem());
+    EXPECT_EQ(systemA.get(), TivaneSystem::getActive()->getSystem().get());
     EXPECT_EQ(a.get(), TivaneSystem::getActive());
     a = nullptr;
-    EXPECT_EQ(nullptr, activeSystem());
+    EXPECT_EQ(nullptr, TivaneSystem::getActive());
     expectNothingActive();
     EXPECT_EQ(systemA->getBlockCount(), systemA->getFreeCount());
 }
@@ -255,7 +257,7 @@ TEST(CheckerActivation, TransitionsAndSuccessors) {
     EXPECT_EQ(system->getBlockCount(), system->getFreeCount());
 }
 
-TEST(CheckerActivation, ListFactoriesFollowThePublishedOptions) {
+TEST(CheckerActivation, ListFactoriesFollowTheOptions) {
     auto model = loadModel(MODEL_A);
     ModelCheckerHandle random(new ModelChecker(model.get(), makeOptions(0, 2, 0)));
     std::unique_ptr<pipeline::Connectable> sorting(
@@ -265,13 +267,13 @@ TEST(CheckerActivation, ListFactoriesFollowThePublishedOptions) {
     std::unique_ptr<pipeline::Connectable> none(plain->getConfiguration().create("sorting-filter"));
     EXPECT_EQ(nullptr, dynamic_cast<RandomSortingFilter*>(none.get()));
 
-    CheckerOptions saved = globalCheckerOptions();
+    const std::list<ProgressMeasure>& measures = plain->getSystem()->getProgressMeasures();
     for (int representation = 0; representation <= 3; ++representation) {
         for (int order = 0; order <= 2; ++order) {
-            setGlobalCheckerOptions(makeOptions(representation, order, 0));
-            std::unique_ptr<PassedWaitingList> list(makePassedWaitingList());
+            StoreChoice choice = chooseStores(makeOptions(representation, order, 0));
+            std::unique_ptr<PassedWaitingList> list(makePassedWaitingList(choice, measures));
             EXPECT_NE(nullptr, list.get());
-            std::unique_ptr<PassedList> passed(makePassedList());
+            std::unique_ptr<PassedList> passed(makePassedList(choice));
             EXPECT_NE(nullptr, passed.get());
         }
     }
@@ -283,17 +285,15 @@ TEST(CheckerActivation, ListFactoriesFollowThePublishedOptions) {
     for (Refused r :
          {Refused{16, 0, "Representation not supported"},
           Refused{-1, 0, "Representation not supported"}, Refused{0, 3, "Order not supported"}}) {
-        setGlobalCheckerOptions(makeOptions(r.representation, r.order, 0));
         try {
-            delete makePassedWaitingList();
+            delete makePassedWaitingList(chooseStores(makeOptions(r.representation, r.order, 0)),
+                                         measures);
             ADD_FAILURE() << r.message;
         } catch (const Bug& e) {
             EXPECT_STREQ(r.message, e.what());
         }
     }
-    setGlobalCheckerOptions(makeOptions(4, 0, 0));
-    EXPECT_THROW(delete makePassedList(), Bug);
-    setGlobalCheckerOptions(saved);
+    EXPECT_THROW(delete makePassedList(chooseStores(makeOptions(4, 0, 0))), Bug);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "server/checker/model_checker.h"
 #include "server/checker/property_builder.h"
 #include "server/job.h"
+#include "server/option_codes.h"
 
 #include <memory>
 #include <stdexcept>
@@ -30,12 +31,15 @@ inline std::unique_ptr<ZELK::TimedAutomataSystem> loadModel(const std::string& t
     return model;
 }
 
+// The options of the codes, converted as the server converts them.
 inline CheckerOptions makeOptions(int representation, int order, int trace, bool reuse = false) {
     CheckerOptions options;
-    options.representation = representation;
-    options.order = order;
-    options.trace = trace;
-    options.reduction = 1;
+    RepresentationCode code = representationFromCode(representation);
+    options.representation = code.representation;
+    options.passedMode = code.passedMode;
+    options.order = searchOrderFromCode(order);
+    options.trace = traceFromCode(trace);
+    options.reduction = ReductionMode::Conservative;
     options.passedSize = 1 << 16;
     options.reuse = reuse;
     return options;
@@ -60,15 +64,17 @@ inline ObjectHandle<Job> makeJob(ModelChecker& checker, const std::string& query
 // "T", "F", "M" or "?" for another result.
 inline char verdictOf(const Job& job) {
     switch (job.getResult()) {
-    case JOB_SATISFIED:
+    case JobResult::Satisfied:
         return 'T';
-    case JOB_NOT_SATISFIED:
+    case JobResult::NotSatisfied:
         return 'F';
-    case JOB_MAYBE:
+    case JobResult::Maybe:
         return 'M';
-    default:
-        return '?';
+    case JobResult::None:
+    case JobResult::Running:
+        break;
     }
+    return '?';
 }
 
 inline char check(ModelChecker& checker, const std::string& query,

@@ -80,7 +80,7 @@ TEST_F(QueryBuilder, Table) {
         ASSERT_EQ(row.kinds.size(), records.size());
         for (size_t i = 0; i < records.size(); ++i) {
             EXPECT_EQ(static_cast<int>(i), records[i].index);
-            EXPECT_EQ(row.kinds[i], records[i].kind);
+            EXPECT_EQ(row.kinds[i], static_cast<int>(records[i].kind));
             EXPECT_EQ(row.lines[i], records[i].line);
             ASSERT_TRUE(records[i].compiled);
             EXPECT_FALSE(records[i].formula.isEmpty());
@@ -147,8 +147,8 @@ TEST_F(QueryBuilder, RandomTexts) {
         for (size_t i = 0; i < records.size(); ++i) {
             EXPECT_EQ(static_cast<int>(i), records[i].index);
             EXPECT_TRUE(records[i].compiled);
-            EXPECT_GE(records[i].kind, 0);
-            EXPECT_LE(records[i].kind, 4);
+            EXPECT_GE(static_cast<int>(records[i].kind), 0);
+            EXPECT_LE(static_cast<int>(records[i].kind), 4);
         }
         accepted += static_cast<int>(records.size());
         refused += builder->hasErrors();

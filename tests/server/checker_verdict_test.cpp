@@ -205,7 +205,7 @@ TEST(CheckerVerdicts, UnknownRepresentationsAreRefused) {
 TEST(CheckerVerdicts, FastestTraceForcesExtrapolation) {
     auto model = loadModel(models().at("forced"));
     CheckerOptions options = makeOptions(0, 0, 3);
-    options.extrapolation = 2;
+    options.extrapolation = Extrapolation::Local;
     try {
         ModelCheckerHandle checker(new ModelChecker(model.get(), options));
         ADD_FAILURE();
@@ -213,9 +213,9 @@ TEST(CheckerVerdicts, FastestTraceForcesExtrapolation) {
         EXPECT_STREQ("Must use LU normalisation for continous cost", e.what());
     }
     EXPECT_EQ(nullptr, TivaneSystem::getActive());
-    options.extrapolation = 0;
+    options.extrapolation = Extrapolation::Automatic;
     ModelCheckerHandle checker(new ModelChecker(model.get(), options));
-    EXPECT_EQ(3, checker->getOptions().extrapolation);
+    EXPECT_EQ(Extrapolation::LowerUpperLocal, checker->getOptions().extrapolation);
     EXPECT_EQ('T', check(*checker, "E<> P.b"));
 }
 
@@ -224,11 +224,11 @@ TEST(CheckerVerdicts, FastestTraceForcesExtrapolation) {
 TEST(CheckerVerdicts, ExtrapolationOptionRefusals) {
     auto model = loadModel(models().at("difference"));
     CheckerOptions options = makeOptions(0, 0, 0);
-    options.extrapolation = 2;
+    options.extrapolation = Extrapolation::Local;
     ModelCheckerHandle checker(new ModelChecker(model.get(), options));
     EXPECT_THROW(check(*checker, "E<> P.c"), SystemException);
     auto plain = loadModel(models().at("forced"));
-    options.extrapolation = 3;
+    options.extrapolation = Extrapolation::LowerUpperLocal;
     ModelCheckerHandle lu(new ModelChecker(plain.get(), options));
     EXPECT_THROW(check(*lu, "E[] P.a"), SystemException);
     EXPECT_EQ('T', check(*lu, "E<> P.b"));

@@ -48,7 +48,7 @@ TEST(FamilyVerdicts, SmallInstancesHaveTheirKnownVerdicts) {
                 SCOPED_TRACE(f.name + " " + std::to_string(n) + ": " + q.query + " extrapolation " +
                              std::to_string(q.extrapolation));
                 CheckerOptions options = makeOptions(0, 0, 0);
-                options.extrapolation = q.extrapolation;
+                options.extrapolation = static_cast<Extrapolation>(q.extrapolation);
                 ModelCheckerHandle checker(new ModelChecker(loaded.get(), options));
                 EXPECT_EQ(check(*checker, q.query), q.verdict);
                 ++checks;

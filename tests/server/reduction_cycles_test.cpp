@@ -96,7 +96,7 @@ bounded_run::Outcome checkedVerdicts(const std::string& text,
         [&] {
             auto model = loadModel(text);
             CheckerOptions options = makeOptions(run.representation, 0, run.trace, run.reuse);
-            options.reduction = run.reduction;
+            options.reduction = reductionFromCode(run.reduction);
             ModelCheckerHandle checker(new ModelChecker(model.get(), options));
             std::string verdicts;
             for (const std::string& query : queries) {

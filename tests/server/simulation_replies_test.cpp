@@ -222,9 +222,12 @@ TEST(VerdictReply, VerdictThenTracesOrTheEnd) {
         return ObjectHandle<TraceSimulation>(
             new TraceSimulation(trace, model->system.get(), start.get(), *registry));
     };
-    Job job(model->system.get(), 1, 0, 1, ZELK::ExprNode(), TCTLExpressionHandle());
-    for (int result : {int{JOB_NONE}, int{JOB_RUNNING}, 5, -1}) {
-        job.setResult(result);
+    Job job(model->system.get(), 1, 0, QueryKind::Reachable, ZELK::ExprNode(),
+            TCTLExpressionHandle());
+    // Codes outside the enumeration as well.
+    for (int result :
+         {static_cast<int>(JobResult::None), static_cast<int>(JobResult::Running), 5, -1}) {
+        job.setResult(static_cast<JobResult>(result));
         try {
             formatVerdict(job, maker);
             ADD_FAILURE() << result;
@@ -232,16 +235,16 @@ TEST(VerdictReply, VerdictThenTracesOrTheEnd) {
             EXPECT_STREQ(e.what(), "Internal error");
         }
     }
-    job.setResult(JOB_SATISFIED);
+    job.setResult(JobResult::Satisfied);
     EXPECT_EQ(formatVerdict(job, maker), "T\n.\n");
-    job.setResult(JOB_NOT_SATISFIED);
+    job.setResult(JobResult::NotSatisfied);
     EXPECT_EQ(formatVerdict(job, maker), "F\n.\n");
-    job.setResult(JOB_MAYBE);
+    job.setResult(JobResult::Maybe);
     EXPECT_EQ(formatVerdict(job, maker), "M\n.\n");
     EXPECT_EQ(made, 0);
 
     // A trace of length 0 (E<> true with traces on): "0", "0", ".".
-    job.setResult(JOB_SATISFIED);
+    job.setResult(JobResult::Satisfied);
     job.setTraces(new NullTrace, new NullTrace);
     EXPECT_EQ(formatVerdict(job, maker), "T\n0\n0\n.\n");
 

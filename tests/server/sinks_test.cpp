@@ -195,7 +195,8 @@ class CountingJob : public Job {
 };
 
 TEST_F(Sinks, JobProgressFilterReportsCountsAndWaitingSize) {
-    CountingJob job(model->system.get(), 1, 0, 1, ZELK::ExprNode(), TCTLExpressionHandle());
+    CountingJob job(model->system.get(), 1, 0, QueryKind::Reachable, ZELK::ExprNode(),
+                    TCTLExpressionHandle());
     std::unique_ptr<PassedWaitingList> list(makeSimplePassedWaitingList(0, 0));
     ASSERT_NE(list, nullptr);
     int bits = 20;
@@ -228,16 +229,17 @@ TEST_F(Sinks, JobProgressFilterReportsCountsAndWaitingSize) {
 TEST_F(Sinks, JobCarriesTheQueryAndItsOutcome) {
     ZELK::ExprNode formula = model->parseQuery("i == 0");
     TCTLExpressionHandle compiled = model->query("i == 0");
-    ObjectHandle<Job> job(new Job(model->system.get(), 4, 2, 3, formula, compiled));
+    ObjectHandle<Job> job(
+        new Job(model->system.get(), 4, 2, QueryKind::Eventually, formula, compiled));
     EXPECT_EQ(job->getLine(), 4);
     EXPECT_EQ(job->getIndex(), 2);
-    EXPECT_EQ(job->getKind(), 3);
+    EXPECT_EQ(job->getKind(), QueryKind::Eventually);
     EXPECT_EQ(job->getFormula().toString(), "i == 0");
     EXPECT_EQ(job->getCompiled().get(), compiled.get());
-    EXPECT_EQ(job->getResult(), JOB_NONE);
+    EXPECT_EQ(job->getResult(), JobResult::None);
     EXPECT_TRUE(job->getFirstTrace().isNull());
-    job->setResult(JOB_MAYBE);
-    EXPECT_EQ(job->getResult(), JOB_MAYBE);
+    job->setResult(JobResult::Maybe);
+    EXPECT_EQ(job->getResult(), JobResult::Maybe);
 
     ObjectHandle<Trace> trace(new OneStepTrace(Trace::noTransition()));
     job->setTraces(trace, nullptr);

@@ -13,6 +13,7 @@
 #include "engine/liveness/liveness_checker.h"
 #include "engine/normalisation_info.h"
 #include "engine/reachability_filter.h"
+#include "engine/stores/list_factory.h"
 #include "engine/stores/passed_list.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "engine/trace/memory_trace_store.h"
@@ -96,7 +97,7 @@ class Model {
     FilterConfiguration registry;
 };
 
-inline PassedList* (*storagePassedList)() = &makeStoragePassedList;
+inline PassedListFactory storagePassedList = &makeStoragePassedList;
 
 // The settings the model checker gives a liveness or leads-to checker.
 inline void configure(pipeline::Connectable& checker, Model& m, TCTLExpression* formula,
@@ -154,7 +155,7 @@ inline PassedWaitingList* breadthFirstList() {
 // stays in not q forever (the query fails).
 inline Outcome leadsToViolation(Model& m, const TCTLExpressionHandle& p,
                                 const TCTLExpressionHandle& q, bool traces = true) {
-    PassedWaitingList* (*listFactory)() = &breadthFirstList;
+    PassedWaitingListFactory listFactory = &breadthFirstList;
     std::unique_ptr<ReachabilityFilter> driver(makeReachabilityFilter(m.registry));
     bool reuse = false;
     driver->setProperty(settings::REUSE, &reuse);
