@@ -21,7 +21,7 @@ LeadsToChecker* makeLeadsToChecker(pipeline::Filter<GlobalState, GlobalState>* r
 
 void LeadsToChecker::setProperty(const char* key, void* value) {
     if (key == settings::EXPRESSION) {
-        auto* sides = dynamic_cast<OrExpr*>(static_cast<TCTLExpression*>(value));
+        auto* sides = dynamic_cast<OrExpr*>(settings::EXPRESSION.read(value));
         if (sides == nullptr) {
             throw Bug("A leads-to property needs both of its sides");
         }

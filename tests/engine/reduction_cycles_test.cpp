@@ -85,21 +85,21 @@ class ReducedSearch {
     ReducedSearch(RuntimeModel& model, int order, bool reuse, TraceStore* store)
         : model(model), info(ClockInfo::size()), store(store) {
         driver.reset(makeReachabilityFilter(configuration));
-        driver->setProperty(settings::REUSE, &reuse);
+        settings::send(*driver, settings::REUSE, &reuse);
         factory = order == 0 ? breadthFirst : depthFirst;
         driver->setProperty(settings::PWLISTFACTORY, &factory);
-        driver->setProperty(settings::SYSTEM, model.system.get());
-        driver->setProperty(settings::TRACESTORE, store);
+        settings::send(*driver, settings::SYSTEM, model.system.get());
+        settings::send(*driver, settings::TRACESTORE, store);
     }
 
     // The query from the start, or the kept search continued.
     void run(const std::string& query, HandedOut& sink, bool fromStart) {
         TCTLExpressionHandle formula = model.query(query);
-        driver->setProperty(settings::EXPRESSION_INFO, &info);
+        settings::send(*driver, settings::EXPRESSION_INFO, &info);
         bool silent = true;
-        driver->setProperty(settings::SILENT, &silent);
+        settings::send(*driver, settings::SILENT, &silent);
         driver->setSink(&sink);
-        driver->setProperty(settings::EXPRESSION, formula.get());
+        settings::send(*driver, settings::EXPRESSION, formula.get());
         driver->activate();
         if (fromStart) {
             GlobalState* start = model.system->getInitialState();

@@ -229,7 +229,7 @@ class Engine {
         std::unique_ptr<NewTransitionFilter> filter(createNewTransitionFilter());
         CollectPairs collect;
         filter->setSink(&collect);
-        filter->setProperty(settings::SYSTEM, system);
+        settings::send(*filter, settings::SYSTEM, system);
         filter->activate();
         filter->put(state->clone());
         filter->deactivate();
@@ -258,7 +258,7 @@ class Engine {
         std::unique_ptr<NewSuccessorFilter> filter(createNewSuccessorFilter());
         CollectPairs collect;
         filter->setSink(&collect);
-        filter->setProperty(settings::SYSTEM, system);
+        settings::send(*filter, settings::SYSTEM, system);
         filter->activate();
         Pair pair(delayed, tuple);
         filter->put(&pair);
@@ -272,7 +272,7 @@ class Engine {
         std::unique_ptr<DelayFilter> filter(createDelayFilter());
         CollectStates collect;
         filter->setSink(&collect);
-        filter->setProperty(settings::SYSTEM, system);
+        settings::send(*filter, settings::SYSTEM, system);
         filter->activate();
         filter->put(state);
         filter->deactivate();
