@@ -25,9 +25,9 @@ void LeadsToChecker::setProperty(const char* key, void* value) {
         if (sides == nullptr) {
             throw Bug("A leads-to property needs both of its sides");
         }
-        reachability->setProperty(key, sides->getLeft().get());
+        settings::send(*reachability, settings::EXPRESSION, sides->getLeft().get());
         TCTLExpressionHandle notQ = sides->getRight()->negate();
-        members.setPropertyAll(key, notQ.get());
+        settings::sendAll(members, settings::EXPRESSION, notQ.get());
         return;
     }
     if (key == settings::STOP) {
