@@ -104,7 +104,7 @@ inline constexpr const char* REDUCE = names::REDUCE;
 inline constexpr const char* PASSEDSIZE = names::PASSEDSIZE;
 // The pointer itself is the flag: non-null randomises ties.
 inline constexpr FlagKey RANDOMISE{names::RANDOMISE};
-// The priority function of a state (null: every state has priority 0).
+// Null, or the priority function of a state.
 inline constexpr FunctionKey<StateFunction> PRIORITYFUNCTION{names::PRIORITYFUNCTION};
 
 // Base keys.
