@@ -91,9 +91,9 @@ void ActiveClockReductionFilter::activate() {
 
 void ActiveClockReductionFilter::setProperty(const char* key, void* value) {
     if (key == settings::SYSTEM) {
-        system = static_cast<System*>(value);
+        system = settings::SYSTEM.read(value);
     } else if (key == settings::EXPRESSION_INFO) {
-        info = *static_cast<const NormalisationInfo*>(value);
+        info = *settings::EXPRESSION_INFO.read(value);
     }
 }
 

@@ -39,7 +39,7 @@ cdd::CddHandle liveZone(DeadlockHelper& helper, GlobalState* state) {
 } // namespace
 
 CDDDeadlockExpr::CDDDeadlockExpr(System& system) : helper(new DeadlockHelper()) {
-    helper->setProperty(settings::SYSTEM, &system);
+    settings::send(*helper, settings::SYSTEM, &system);
     helper->activate();
 }
 

@@ -53,7 +53,7 @@ DeadlockHelper::~DeadlockHelper() {
 void DeadlockHelper::setProperty(const char* key, void* value) {
     members.setPropertyAll(key, value);
     if (key == settings::SYSTEM) {
-        system = static_cast<System*>(value);
+        system = settings::SYSTEM.read(value);
     }
 }
 

@@ -4,7 +4,7 @@
 
 void DelayFilter::setProperty(const char* key, void* value) {
     if (key == settings::SYSTEM) {
-        system = static_cast<System*>(value);
+        system = settings::SYSTEM.read(value);
     }
 }
 

@@ -36,9 +36,9 @@ ExpansionFilter::ExpansionFilter() {
 void ExpansionFilter::setProperty(const char* key, void* value) {
     members.setPropertyAll(key, value);
     if (key == settings::SYSTEM) {
-        system = static_cast<System*>(value);
+        system = settings::SYSTEM.read(value);
     } else if (key == settings::TRACESTORE) {
-        traceFlag = value != nullptr;
+        traceFlag = settings::TRACESTORE.read(value) != nullptr;
     }
 }
 

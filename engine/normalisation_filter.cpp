@@ -25,9 +25,9 @@ NormalisationFilter::~NormalisationFilter() = default;
 
 void NormalisationFilter::setProperty(const char* key, void* value) {
     if (key == settings::EXPRESSION_INFO) {
-        info = *static_cast<const NormalisationInfo*>(value);
+        info = *settings::EXPRESSION_INFO.read(value);
     } else if (key == settings::SYSTEM) {
-        system = static_cast<System*>(value);
+        system = settings::SYSTEM.read(value);
     }
     members.setPropertyAll(key, value);
 }
@@ -65,8 +65,8 @@ void NormalisationFilter::activate() {
     members.add(driver);
     ActiveClockReductionFilter* reduction = createActiveClockReductionFilter();
     members.add(reduction);
-    reduction->setProperty(settings::SYSTEM, system.get());
-    reduction->setProperty(settings::EXPRESSION_INFO, &info);
+    settings::send(*reduction, settings::SYSTEM, system.get());
+    settings::send(*reduction, settings::EXPRESSION_INFO, &info);
     reduction->setSink(driver);
     members.activateAll();
     chainHead = reduction;

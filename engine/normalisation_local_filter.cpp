@@ -76,9 +76,9 @@ LocalNormalisationFilter::LocalNormalisationFilter() : info(0) {}
 
 void LocalNormalisationFilter::setProperty(const char* key, void* value) {
     if (key == settings::SYSTEM) {
-        system = static_cast<System*>(value);
+        system = settings::SYSTEM.read(value);
     } else if (key == settings::EXPRESSION_INFO) {
-        info = *static_cast<const NormalisationInfo*>(value);
+        info = *settings::EXPRESSION_INFO.read(value);
     }
 }
 
@@ -121,9 +121,9 @@ LULocalNormalisationFilter::LULocalNormalisationFilter() : info(0) {}
 
 void LULocalNormalisationFilter::setProperty(const char* key, void* value) {
     if (key == settings::SYSTEM) {
-        system = static_cast<System*>(value);
+        system = settings::SYSTEM.read(value);
     } else if (key == settings::EXPRESSION_INFO) {
-        info = *static_cast<const NormalisationInfo*>(value);
+        info = *settings::EXPRESSION_INFO.read(value);
     }
 }
 

@@ -18,7 +18,7 @@ NewProgress::Instant NewProgress::systemWallClock() {
 
 void NewProgress::setProperty(const char* key, void* value) {
     if (key == settings::PWLIST) {
-        list = static_cast<PassedWaitingList*>(value);
+        list = settings::PWLIST.read(value);
     }
 }
 

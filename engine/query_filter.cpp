@@ -17,7 +17,7 @@ void QueryFilter::setProperty(const char* key, void* value) {
     if (value == nullptr) {
         return;
     }
-    static_cast<TCTLExpression*>(value)->addToNormalForm(normalForm);
+    settings::EXPRESSION.read(value)->addToNormalForm(normalForm);
     for (auto& conjunction : normalForm) {
         auto split = std::stable_partition(
             conjunction.begin(), conjunction.end(),

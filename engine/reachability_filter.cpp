@@ -73,11 +73,11 @@ void ReachabilityFilter::setProperty(const char* key, void* value) {
     if (key == settings::STOP) {
         stop = true;
     } else if (key == settings::SILENT) {
-        silent = value != nullptr && *static_cast<bool*>(value);
+        silent = settings::SILENT.readOr(value, false);
     } else if (key == settings::REUSE) {
-        reuse = value != nullptr && *static_cast<bool*>(value);
+        reuse = settings::REUSE.readOr(value, false);
     } else if (key == settings::SYSTEM) {
-        system = static_cast<System*>(value);
+        system = settings::SYSTEM.read(value);
     } else if (key == settings::PWLISTFACTORY) {
         if (list == nullptr && value != nullptr) {
             PassedWaitingList* made = (*static_cast<PassedWaitingListFactory*>(value))();
@@ -86,11 +86,11 @@ void ReachabilityFilter::setProperty(const char* key, void* value) {
                 // list is set only once the list is a member.
                 members.add(made);
                 list = made;
-                setProperty(settings::PWLIST, list);
+                settings::send(*this, settings::PWLIST, list);
             }
         }
     } else if (key == settings::TRACESTORE) {
-        traceFlag = value != nullptr;
+        traceFlag = settings::TRACESTORE.read(value) != nullptr;
     }
     members.setPropertyAll(key, value);
 }

@@ -16,7 +16,7 @@ void CostSortingFilter::activate() {
 
 void CostSortingFilter::setProperty(const char* key, void* value) {
     if (key == settings::PRUNING) {
-        cost = value == nullptr ? nullptr : *static_cast<CostFunction*>(value);
+        cost = settings::PRUNING.read(value);
     }
 }
 

@@ -7,13 +7,13 @@
 
 void NewSuccessorFilter::setProperty(const char* key, void* value) {
     if (key == settings::SYSTEM) {
-        system = static_cast<System*>(value);
+        system = settings::SYSTEM.read(value);
         beforeUpdate = system.isNull() ? ExpressionHandle() : system->getBeforeUpdate();
         afterUpdate = system.isNull() ? ExpressionHandle() : system->getAfterUpdate();
     } else if (key == settings::MINCOST) {
-        minCost = *static_cast<int*>(value);
+        minCost = settings::MINCOST.read(value);
     } else if (key == settings::PRUNING) {
-        pruning = value != nullptr ? *static_cast<StateCostFunction*>(value) : nullptr;
+        pruning = settings::PRUNING.read(value);
     }
 }
 

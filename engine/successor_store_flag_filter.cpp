@@ -5,7 +5,7 @@
 
 void SuccessorToGlobalStateFilter::setProperty(const char* key, void* value) {
     if (key == settings::SYSTEM) {
-        system = static_cast<System*>(value);
+        system = settings::SYSTEM.read(value);
     }
 }
 

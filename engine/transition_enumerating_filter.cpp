@@ -12,7 +12,7 @@ void EnumeratingTransitionFilter::activate() {
 
 void EnumeratingTransitionFilter::setProperty(const char* key, void* value) {
     if (key == settings::SYSTEM) {
-        system = static_cast<System*>(value);
+        system = settings::SYSTEM.read(value);
     }
 }
 

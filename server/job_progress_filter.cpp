@@ -6,9 +6,9 @@
 
 void JobProgressFilter::setProperty(const char* key, void* value) {
     if (key == settings::JOB) {
-        job = static_cast<AbstractJob*>(value);
+        job = settings::JOB.read(value);
     } else if (key == settings::PWLIST) {
-        list = static_cast<PassedWaitingList*>(value);
+        list = settings::PWLIST.read(value);
     }
 }
 

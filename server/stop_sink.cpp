@@ -11,7 +11,7 @@ bool stopValue = true;
 
 StopSink::StopSink(pipeline::Connectable* search, StateCostFunction cost)
     : search(search), costFunction(cost) {
-    search->setProperty(settings::MINCOST, &this->cost);
+    settings::send(*search, settings::MINCOST, &this->cost);
 }
 
 StopSink::~StopSink() {
@@ -45,7 +45,7 @@ bool MinCostSink::put(GlobalState* state) {
     if (stateCost < cost) {
         keep(state);
         cost = stateCost;
-        search->setProperty(settings::MINCOST, &cost);
+        settings::send(*search, settings::MINCOST, &cost);
     }
     return true;
 }

@@ -42,16 +42,16 @@ long reachabilityEntries(Model& m, const char* never) {
     std::unique_ptr<ReachabilityFilter> driver(makeReachabilityFilter(m.registry));
     PassedWaitingListFactory factory = &breadthFirstList;
     driver->setProperty(settings::PWLISTFACTORY, &factory);
-    driver->setProperty(settings::SYSTEM, m.system());
+    settings::send(*driver, settings::SYSTEM, m.system());
     GlobalState* start = m.startState();
-    driver->setProperty(settings::TRACESTORE, m.store.get());
+    settings::send(*driver, settings::TRACESTORE, m.store.get());
     NormalisationInfo info(ClockInfo::size());
     TCTLExpressionHandle goal = m.query(never);
     goal->accept(info);
-    driver->setProperty(settings::EXPRESSION_INFO, &info);
+    settings::send(*driver, settings::EXPRESSION_INFO, &info);
     Discard sink;
     driver->setSink(&sink);
-    driver->setProperty(settings::EXPRESSION, goal.get());
+    settings::send(*driver, settings::EXPRESSION, goal.get());
     driver->activate();
     driver->put(start);
     driver->deactivate();
@@ -103,14 +103,14 @@ void BM_PathOfEqualDiscreteParts(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Model m("clock x; process P() { state L; init L; trans L -> L { }; } system P;");
     std::unique_ptr<PassedList> passed(makeStoragePassedList());
-    passed->setProperty(settings::SYSTEM, m.system());
+    settings::send(*passed, settings::SYSTEM, m.system());
     passed->activate();
     Edge* const none[1] = {nullptr};
     const ConstEdgeArray tuple = ConstEdgeArray::intern(none);
     for (auto _ : state) {
         DFSStack path;
-        path.setProperty(settings::SYSTEM, m.system());
-        path.setProperty(settings::PASSEDLIST, passed.get());
+        settings::send(path, settings::SYSTEM, m.system());
+        settings::send(path, settings::PASSEDLIST, passed.get());
         WitnessSink sink;
         path.setSink(&sink);
         for (int k = 0; k < n; ++k) {

@@ -92,20 +92,20 @@ Outcome search(RuntimeModel& m, int order, bool traces, const char* goal) {
     std::unique_ptr<ReachabilityFilter> driver(makeReachabilityFilter(registry));
     PassedWaitingListFactory factory = order == 0 ? breadthFirst : depthFirst;
     driver->setProperty(settings::PWLISTFACTORY, &factory);
-    driver->setProperty(settings::SYSTEM, m.system.get());
+    settings::send(*driver, settings::SYSTEM, m.system.get());
     ObjectHandle<TraceStore> store;
     if (traces) {
         store = new MemoryTraceStore();
     }
-    driver->setProperty(settings::TRACESTORE, store.get());
+    settings::send(*driver, settings::TRACESTORE, store.get());
     NormalisationInfo info(ClockInfo::size());
-    driver->setProperty(settings::EXPRESSION_INFO, &info);
+    settings::send(*driver, settings::EXPRESSION_INFO, &info);
     bool silent = false;
-    driver->setProperty(settings::SILENT, &silent);
+    settings::send(*driver, settings::SILENT, &silent);
     CountingSink sink;
     driver->setSink(&sink);
     TCTLExpressionHandle formula = m.query(goal);
-    driver->setProperty(settings::EXPRESSION, formula.get());
+    settings::send(*driver, settings::EXPRESSION, formula.get());
     driver->activate();
     GlobalState* start = m.system->getInitialState();
     start->storeFlag = 1;

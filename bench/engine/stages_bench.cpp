@@ -127,8 +127,8 @@ struct Chain {
             stages.push_back(norm.get());
         }
         for (pipeline::Connectable* stage : stages) {
-            stage->setProperty(settings::SYSTEM, &system);
-            stage->setProperty(settings::EXPRESSION_INFO, &query);
+            settings::send(*stage, settings::SYSTEM, &system);
+            settings::send(*stage, settings::EXPRESSION_INFO, &query);
         }
         for (pipeline::Connectable* stage : stages) {
             stage->activate();

@@ -231,7 +231,7 @@ void runSet(benchmark::State& bench, int kind) {
             bool reduce = false;
             set->setProperty(settings::REDUCE, &reduce);
         }
-        set->setProperty(settings::SYSTEM, world.system.get());
+        settings::send(*set, settings::SYSTEM, world.system.get());
         set->activate();
         for (const ModelState& s : model.states) {
             world.fill(state, s);

@@ -8,7 +8,7 @@
 
 void ConvexDelayFilter::setProperty(const char* key, void* value) {
     if (key == settings::EXPRESSION) {
-        property = static_cast<TCTLExpression*>(value);
+        property = settings::EXPRESSION.read(value);
     }
 }
 

@@ -31,9 +31,9 @@ DeadlockDetector::~DeadlockDetector() = default;
 void DeadlockDetector::setProperty(const char* key, void* value) {
     members.setPropertyAll(key, value);
     if (key == settings::SYSTEM) {
-        system = static_cast<System*>(value);
+        system = settings::SYSTEM.read(value);
     } else if (key == settings::EXPRESSION) {
-        auto* property = static_cast<TCTLExpression*>(value);
+        auto* property = settings::EXPRESSION.read(value);
         negatedProperty = property->negate();
         propertyConvex = property->isConvex();
     }

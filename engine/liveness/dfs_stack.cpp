@@ -22,9 +22,9 @@ DFSStack::~DFSStack() {
 
 void DFSStack::setProperty(const char* key, void* value) {
     if (key == settings::SYSTEM) {
-        system = static_cast<System*>(value);
+        system = settings::SYSTEM.read(value);
     } else if (key == settings::PASSEDLIST) {
-        passed = static_cast<PassedList*>(value);
+        passed = settings::PASSEDLIST.read(value);
     }
 }
 

@@ -21,13 +21,13 @@ LeadsToChecker* makeLeadsToChecker(pipeline::Filter<GlobalState, GlobalState>* r
 
 void LeadsToChecker::setProperty(const char* key, void* value) {
     if (key == settings::EXPRESSION) {
-        auto* sides = dynamic_cast<OrExpr*>(static_cast<TCTLExpression*>(value));
+        auto* sides = dynamic_cast<OrExpr*>(settings::EXPRESSION.read(value));
         if (sides == nullptr) {
             throw Bug("A leads-to property needs both of its sides");
         }
-        reachability->setProperty(key, sides->getLeft().get());
+        settings::send(*reachability, settings::EXPRESSION, sides->getLeft().get());
         TCTLExpressionHandle notQ = sides->getRight()->negate();
-        members.setPropertyAll(key, notQ.get());
+        settings::sendAll(members, settings::EXPRESSION, notQ.get());
         return;
     }
     if (key == settings::STOP) {

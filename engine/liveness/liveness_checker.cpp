@@ -69,7 +69,7 @@ void LivenessChecker::setProperty(const char* key, void* value) {
     if (key == settings::STOP) {
         stop = true;
     } else if (key == settings::EXPRESSION) {
-        auto* property = static_cast<TCTLExpression*>(value);
+        auto* property = settings::EXPRESSION.read(value);
         delay = property->isConvex() ? static_cast<pipeline::Filter<Pair, Pair>*>(convexDelay)
                                      : restrictedDelay;
         propertyMentionsDeadlock = mentionsDeadlock(*property);
@@ -77,10 +77,10 @@ void LivenessChecker::setProperty(const char* key, void* value) {
         passed = (*static_cast<PassedListFactory*>(value))();
         if (passed != nullptr) {
             members.add(passed);
-            setProperty(settings::PASSEDLIST, passed);
+            settings::send(*this, settings::PASSEDLIST, passed);
         }
     } else if (key == settings::TRACESTORE) {
-        traceStoreOn = value != nullptr;
+        traceStoreOn = settings::TRACESTORE.read(value) != nullptr;
     }
 }
 

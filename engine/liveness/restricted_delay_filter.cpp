@@ -24,11 +24,11 @@ RestrictedDelayFilter::~RestrictedDelayFilter() = default;
 
 void RestrictedDelayFilter::setProperty(const char* key, void* value) {
     if (key == settings::SYSTEM) {
-        system = static_cast<System*>(value);
+        system = settings::SYSTEM.read(value);
     } else if (key == settings::EXPRESSION) {
         normalForm.clear();
         TCTLNormalForm form;
-        static_cast<TCTLExpression*>(value)->addToNormalForm(form);
+        settings::EXPRESSION.read(value)->addToNormalForm(form);
         normalForm.reserve(form.size());
         for (const auto& conjunction : form) {
             Disjunct d;

@@ -7,7 +7,7 @@
 
 void UnboundednessDetector::setProperty(const char* key, void* value) {
     if (key == settings::SYSTEM) {
-        system = static_cast<System*>(value);
+        system = settings::SYSTEM.read(value);
     }
 }
 

@@ -56,7 +56,7 @@ class AbstractStateSet::SetEnumerator : public Enumerator<StateKey> {
 
 void AbstractStateSet::setProperty(const char* key, void* value) {
     if (key == settings::SYSTEM) {
-        system = static_cast<System*>(value);
+        system = settings::SYSTEM.read(value);
         if (system) {
             ids.resize(static_cast<size_t>(system->getProcessCount()));
         }

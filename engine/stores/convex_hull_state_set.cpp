@@ -14,7 +14,7 @@ ConvexHullStateSet::~ConvexHullStateSet() {
 void ConvexHullStateSet::setProperty(const char* key, void* value) {
     AbstractStateSet::setProperty(key, value);
     if (key == settings::SYSTEM && value != nullptr && storedCount() == 0) {
-        entryWords = headerWords + static_cast<System*>(value)->getStateSize();
+        entryWords = headerWords + settings::SYSTEM.read(value)->getStateSize();
     }
 }
 
@@ -22,7 +22,7 @@ StateSet<StateKey>* ConvexHullStateSet::cloneEmpty() {
     // Held until configured: setting the System may throw.
     std::unique_ptr<ConvexHullStateSet> set(new ConvexHullStateSet());
     if (System* system = getSystem()) {
-        set->setProperty(settings::SYSTEM, system);
+        settings::send(*set, settings::SYSTEM, system);
     }
     set->entryWords = entryWords;
     return set.release();

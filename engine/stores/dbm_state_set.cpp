@@ -31,7 +31,7 @@ StateSet<StateKey>* DBMStateSet::cloneEmpty() {
     set->metaOffset = metaOffset;
     set->zoneOffset = zoneOffset;
     if (System* system = getSystem()) {
-        set->setProperty(settings::SYSTEM, system);
+        settings::send(*set, settings::SYSTEM, system);
     }
     return set.release();
 }

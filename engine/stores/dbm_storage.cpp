@@ -12,7 +12,7 @@ DBMStorage::DBMStorage(DataAllocator* allocator, bool load, bool allowInt16)
 
 void DBMStorage::setProperty(const char* key, void* value) {
     if (key == settings::EXACT_RELATION && value != nullptr) {
-        exact = *static_cast<const bool*>(value);
+        exact = settings::EXACT_RELATION.read(value);
     }
 }
 

@@ -20,9 +20,9 @@ class PriorityOrder : public StateOrder<T> {
 
     void setProperty(const char* key, void* value) override {
         if (key == settings::RANDOMISE) {
-            randomise = value != nullptr;
+            randomise = settings::RANDOMISE.read(value);
         } else if (key == settings::PRIORITYFUNCTION) {
-            function = value != nullptr ? *static_cast<PriorityFunction*>(value) : nullptr;
+            function = settings::PRIORITYFUNCTION.read(value);
         }
     }
     void put(GlobalState* state, const T& item) override {

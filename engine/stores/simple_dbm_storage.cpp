@@ -38,7 +38,7 @@ const uint32_t* asWords(const RawBound* dbm) {
 
 void SimpleDBMStorage::setProperty(const char* key, void* value) {
     if (key == settings::EXACT_RELATION && value != nullptr) {
-        exact = *static_cast<const bool*>(value);
+        exact = settings::EXACT_RELATION.read(value);
     }
 }
 

@@ -60,7 +60,7 @@ StateSet<StateKey>* StorageStateSet::cloneEmpty() {
     std::unique_ptr<StorageStateSet> set(new StorageStateSet());
     set->compact = compact;
     if (System* system = getSystem()) {
-        set->setProperty(settings::SYSTEM, system);
+        settings::send(*set, settings::SYSTEM, system);
     }
     return set.release();
 }

@@ -26,7 +26,7 @@ TraceSimulation::TraceSimulation(ObjectHandle<Trace> replayed, System* owner,
     members.add(collecting);
     collector = collecting;
 
-    members.setPropertyAll(settings::SYSTEM, system.get());
+    settings::sendAll(members, settings::SYSTEM, system.get());
     members.activateAll();
     successorStage->setSink(storeFlag);
     if (delay != nullptr) {

@@ -7,7 +7,7 @@
 
 void TraceStoreFilter::setProperty(const char* key, void* value) {
     if (key == settings::TRACESTORE) {
-        store = static_cast<TraceStore*>(value);
+        store = settings::TRACESTORE.read(value);
     }
 }
 

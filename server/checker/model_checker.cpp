@@ -142,7 +142,7 @@ GlobalState* ModelChecker::delayStart(const GlobalState* state) {
     auto* sink = new pipeline::FunctionToSinkAdapter<decltype(keep), GlobalState>(keep);
     members.add(sink);
     delay->setSink(sink);
-    members.setPropertyAll(settings::SYSTEM, getSystem().get());
+    settings::sendAll(members, settings::SYSTEM, getSystem().get());
     members.activateAll();
     delay->put(state->clone());
     members.deactivateAll();

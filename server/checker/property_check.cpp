@@ -240,15 +240,15 @@ void ModelChecker::prepareSearch(GlobalState* given, NormalisationInfo info, boo
 ReachabilityFilter* ModelChecker::getReachabilityFilter() {
     if (!keptSearch) {
         keptSearch.reset(makeReachabilityFilter(*registry));
-        keptSearch->setProperty(settings::REUSE, &options.reuse);
+        settings::send(*keptSearch, settings::REUSE, &options.reuse);
         keptSearch->setProperty(settings::PWLISTFACTORY, &passedWaitingListFactory);
-        keptSearch->setProperty(settings::SYSTEM, getSystem().get());
-        keptSearch->setProperty(settings::TRACESTORE, traceStore.get());
+        settings::send(*keptSearch, settings::SYSTEM, getSystem().get());
+        settings::send(*keptSearch, settings::TRACESTORE, traceStore.get());
     }
-    keptSearch->setProperty(settings::EXPRESSION_INFO, &keptInfo);
+    settings::send(*keptSearch, settings::EXPRESSION_INFO, &keptInfo);
     silent = !options.progress;
-    keptSearch->setProperty(settings::SILENT, &silent);
-    keptSearch->setProperty(settings::JOB, job);
+    settings::send(*keptSearch, settings::SILENT, &silent);
+    settings::send(*keptSearch, settings::JOB, job);
     return keptSearch.get();
 }
 
@@ -281,10 +281,10 @@ SearchOutcome ModelChecker::checkReachability(const TCTLExpressionHandle& formul
     }
     search->setSink(sink.get());
     SinkConnection connection{search};
-    search->setProperty(settings::EXPRESSION, formula.get());
-    search->setProperty(settings::PRUNING, pruningCost != nullptr ? &pruningCost : nullptr);
-    search->setProperty(settings::INFCOST, infimumCost != nullptr ? &infimumCost : nullptr);
-    search->setProperty(settings::SUPCOST, supremumCost != nullptr ? &supremumCost : nullptr);
+    settings::send(*search, settings::EXPRESSION, formula.get());
+    settings::send(*search, settings::PRUNING, pruningCost != nullptr ? &pruningCost : nullptr);
+    settings::send(*search, settings::INFCOST, infimumCost != nullptr ? &infimumCost : nullptr);
+    settings::send(*search, settings::SUPCOST, supremumCost != nullptr ? &supremumCost : nullptr);
     search->activate();
     search->put(reused ? nullptr : searchStart);
     search->deactivate();
@@ -303,10 +303,10 @@ template <class Checker>
 void configureLiveness(Checker& checker, PassedListFactory* factory, System* system,
                        TraceStore* store, NormalisationInfo* info, TCTLExpression* formula) {
     checker.setProperty(settings::PASSEDLISTFACTORY, factory);
-    checker.setProperty(settings::SYSTEM, system);
-    checker.setProperty(settings::TRACESTORE, store);
-    checker.setProperty(settings::EXPRESSION_INFO, info);
-    checker.setProperty(settings::EXPRESSION, formula);
+    settings::send(checker, settings::SYSTEM, system);
+    settings::send(checker, settings::TRACESTORE, store);
+    settings::send(checker, settings::EXPRESSION_INFO, info);
+    settings::send(checker, settings::EXPRESSION, formula);
 }
 
 } // namespace

@@ -158,7 +158,7 @@ void TivaneSystem::getTransitions(GlobalState* state, std::vector<Pair>& pairs) 
     CollectSuccessorSink collector(pairs);
     transitions->setSink(guards);
     guards->setSink(&collector);
-    chain.setPropertyAll(settings::SYSTEM, system.get());
+    settings::sendAll(chain, settings::SYSTEM, system.get());
     chain.activateAll();
     GlobalState* copy = state->clone();
     transitions->put(copy);

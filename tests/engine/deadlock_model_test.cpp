@@ -66,7 +66,7 @@ class Loaded {
         } take;
         NewSuccessorFilter successors;
         successors.setSink(&take);
-        successors.setProperty(settings::SYSTEM, &system());
+        settings::send(successors, settings::SYSTEM, &system());
         Edge* tuple[2] = {e, nullptr};
         TransitionItem item(s, ConstEdgeArray::intern(tuple));
         successors.put(&item);

@@ -232,7 +232,7 @@ int checkOnGrid(Model& model, GlobalState* s, int maxConstant) {
     EnumeratingTransitionFilter enumerating;
     Tuples tuples;
     enumerating.setSink(&tuples);
-    enumerating.setProperty(settings::SYSTEM, &system);
+    settings::send(enumerating, settings::SYSTEM, &system);
     enumerating.activate();
     enumerating.put(s);
 

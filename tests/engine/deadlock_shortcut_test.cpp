@@ -71,8 +71,8 @@ class Successors {
     explicit Successors(System& system) {
         transitions.setSink(&successors);
         successors.setSink(&collect);
-        transitions.setProperty(settings::SYSTEM, &system);
-        successors.setProperty(settings::SYSTEM, &system);
+        settings::send(transitions, settings::SYSTEM, &system);
+        settings::send(successors, settings::SYSTEM, &system);
         transitions.activate();
         successors.activate();
     }
@@ -157,7 +157,7 @@ struct HelperPair {
     explicit HelperPair(System& system)
         : fast(new DeadlockHelper()), reference(new DeadlockHelper()) {
         for (DeadlockHelper* h : {fast.get(), reference.get()}) {
-            h->setProperty(settings::SYSTEM, &system);
+            settings::send(*h, settings::SYSTEM, &system);
             h->activate();
         }
         reference->setShortcut(false);

@@ -116,7 +116,7 @@ TEST(LeadsToRefusal, PropertyWithoutBothSidesIsABug) {
     std::unique_ptr<ReachabilityFilter> driver(makeReachabilityFilter(m.registry));
     std::unique_ptr<LeadsToChecker> checker(makeLeadsToChecker(driver.get(), &m.registry));
     const TCTLExpressionHandle single = m.query("P.S && i == 0");
-    EXPECT_THROW(checker->setProperty(settings::EXPRESSION, single.get()), Bug);
+    EXPECT_THROW(settings::send(*checker, settings::EXPRESSION, single.get()), Bug);
 }
 
 TEST(LeadsToRefusal, UnevaluableRightSideEndsTheCheckCleanly) {

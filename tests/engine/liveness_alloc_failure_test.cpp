@@ -57,11 +57,11 @@ bool leadsToViolationFailingAt(Model& m, const TCTLExpressionHandle& p,
     PassedWaitingListFactory listFactory = &breadthFirstList;
     std::unique_ptr<ReachabilityFilter> driver(makeReachabilityFilter(m.registry));
     bool reuse = false;
-    driver->setProperty(settings::REUSE, &reuse);
+    settings::send(*driver, settings::REUSE, &reuse);
     driver->setProperty(settings::PWLISTFACTORY, &listFactory);
-    driver->setProperty(settings::SYSTEM, m.system());
+    settings::send(*driver, settings::SYSTEM, m.system());
     bool silent = true;
-    driver->setProperty(settings::SILENT, &silent);
+    settings::send(*driver, settings::SILENT, &silent);
     GlobalState* start = m.startState();
     TCTLExpressionHandle formula = new OrExpr(p, q);
     NormalisationInfo info(ClockInfo::size());

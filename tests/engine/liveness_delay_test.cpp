@@ -60,8 +60,8 @@ TEST(RestrictedDelay, OneDisjunctThatHoldsEverywhere) {
     RestrictedDelayFilter filter;
     Collect out;
     filter.setSink(&out);
-    filter.setProperty(settings::SYSTEM, m.system());
-    filter.setProperty(settings::EXPRESSION, m.query("i == 0").get());
+    settings::send(filter, settings::SYSTEM, m.system());
+    settings::send(filter, settings::EXPRESSION, m.query("i == 0").get());
     give(filter, m.system()->getInitialState());
     ASSERT_EQ(out.states.size(), 1u);
     EXPECT_EQ(out.bounds(0), std::make_pair(0, -1));
@@ -73,8 +73,8 @@ TEST(RestrictedDelay, GapBetweenDisjunctsIsNotCrossed) {
     RestrictedDelayFilter filter;
     Collect out;
     filter.setSink(&out);
-    filter.setProperty(settings::SYSTEM, m.system());
-    filter.setProperty(settings::EXPRESSION, m.query("x < 3 || x > 5").get());
+    settings::send(filter, settings::SYSTEM, m.system());
+    settings::send(filter, settings::EXPRESSION, m.query("x < 3 || x > 5").get());
     give(filter, m.system()->getInitialState());
     ASSERT_EQ(out.states.size(), 1u);
     EXPECT_EQ(out.bounds(0), std::make_pair(0, 3));
@@ -86,8 +86,8 @@ TEST(RestrictedDelay, TouchingDisjunctsAreEnteredBeforeTheRegionIsHandedOn) {
     RestrictedDelayFilter filter;
     Collect out;
     filter.setSink(&out);
-    filter.setProperty(settings::SYSTEM, m.system());
-    filter.setProperty(settings::EXPRESSION, m.query("x <= 3 || x >= 3").get());
+    settings::send(filter, settings::SYSTEM, m.system());
+    settings::send(filter, settings::EXPRESSION, m.query("x <= 3 || x >= 3").get());
     give(filter, m.system()->getInitialState());
     ASSERT_EQ(out.states.size(), 2u);
     EXPECT_EQ(out.bounds(0), std::make_pair(3, -1)); // reached by the move
@@ -99,9 +99,9 @@ TEST(RestrictedDelay, ChainOfMovesThroughThreeDisjuncts) {
     RestrictedDelayFilter filter;
     Collect out;
     filter.setSink(&out);
-    filter.setProperty(settings::SYSTEM, m.system());
-    filter.setProperty(settings::EXPRESSION,
-                       m.query("x <= 2 || (x >= 2 && x <= 4) || x >= 4").get());
+    settings::send(filter, settings::SYSTEM, m.system());
+    settings::send(filter, settings::EXPRESSION,
+                   m.query("x <= 2 || (x >= 2 && x <= 4) || x >= 4").get());
     give(filter, m.system()->getInitialState());
     // Depth first from [0, 2]: into [2, 4], from there into [4, inf), each
     // handed on after what is reached from it; [4, inf) is not entered from
@@ -117,8 +117,8 @@ TEST(RestrictedDelay, UrgentStateIsHandedOnUndelayedPerDisjunct) {
     RestrictedDelayFilter filter;
     Collect out;
     filter.setSink(&out);
-    filter.setProperty(settings::SYSTEM, m.system());
-    filter.setProperty(settings::EXPRESSION, m.query("x <= 3 || x >= 0").get());
+    settings::send(filter, settings::SYSTEM, m.system());
+    settings::send(filter, settings::EXPRESSION, m.query("x <= 3 || x >= 0").get());
     give(filter, m.system()->getInitialState());
     ASSERT_EQ(out.states.size(), 2u);
     EXPECT_EQ(out.bounds(0), std::make_pair(0, 0));
@@ -130,8 +130,8 @@ TEST(RestrictedDelay, UnevaluableDisjunctCountsAsFalse) {
     RestrictedDelayFilter filter;
     Collect out;
     filter.setSink(&out);
-    filter.setProperty(settings::SYSTEM, m.system());
-    filter.setProperty(settings::EXPRESSION, m.query("x < 2 || 10 / i > 0").get());
+    settings::send(filter, settings::SYSTEM, m.system());
+    settings::send(filter, settings::EXPRESSION, m.query("x < 2 || 10 / i > 0").get());
     for (bool diagnostics : {false, true}) {
         diagnosticsEnabled = diagnostics;
         testing::internal::CaptureStderr();
@@ -150,7 +150,7 @@ TEST(ConvexDelay, OutsideIsReleasedInsideIsCutBack) {
     ConvexDelayFilter filter;
     Collect out;
     filter.setSink(&out);
-    filter.setProperty(settings::EXPRESSION, m.query("x <= 4 && i == 0").get());
+    settings::send(filter, settings::EXPRESSION, m.query("x <= 4 && i == 0").get());
     GlobalState* outside = m.system()->getInitialState();
     outside->getIntegers()[0] = 1;
     Pair p(outside, ConstEdgeArray());
@@ -167,7 +167,7 @@ TEST(ConvexDelay, EvaluationFailureReleasesTheState) {
     ConvexDelayFilter filter;
     Collect out;
     filter.setSink(&out);
-    filter.setProperty(settings::EXPRESSION, m.query("10 / i > 0").get());
+    settings::send(filter, settings::EXPRESSION, m.query("10 / i > 0").get());
     Pair p(m.system()->getInitialState(), ConstEdgeArray());
     EXPECT_THROW(filter.put(&p), CannotEvaluateExpression);
     EXPECT_EQ(m.statesInUse(), 0);
@@ -187,10 +187,10 @@ struct DetectorRun {
         state->traceIndex = 7;
         deadlock.setSink(&reports);
         unbounded.setSink(&reports);
-        deadlock.setProperty(settings::SYSTEM, m.system());
-        unbounded.setProperty(settings::SYSTEM, m.system());
+        settings::send(deadlock, settings::SYSTEM, m.system());
+        settings::send(unbounded, settings::SYSTEM, m.system());
         formula = m.query(property);
-        deadlock.setProperty(settings::EXPRESSION, formula.get());
+        settings::send(deadlock, settings::EXPRESSION, formula.get());
         deadlock.activate();
     }
     ~DetectorRun() {

@@ -29,10 +29,10 @@ class Stacks : public ::testing::Test {
   protected:
     Stacks() : m(MODEL) {
         passed.reset(makeStoragePassedList());
-        passed->setProperty(settings::SYSTEM, m.system());
+        settings::send(*passed, settings::SYSTEM, m.system());
         passed->activate();
-        path.setProperty(settings::SYSTEM, m.system());
-        path.setProperty(settings::PASSEDLIST, passed.get());
+        settings::send(path, settings::SYSTEM, m.system());
+        settings::send(path, settings::PASSEDLIST, passed.get());
         path.setSink(&reports);
     }
     ~Stacks() override {

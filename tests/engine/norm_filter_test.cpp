@@ -111,8 +111,8 @@ std::set<Discrete> symbolicSearch(System& system, Norm kind, size_t cap,
         stages.push_back(norm.get());
     }
     for (pipeline::Connectable* stage : stages) {
-        stage->setProperty(settings::SYSTEM, &system);
-        stage->setProperty(settings::EXPRESSION_INFO, const_cast<NormalisationInfo*>(&query));
+        settings::send(*stage, settings::SYSTEM, &system);
+        settings::send(*stage, settings::EXPRESSION_INFO, &query);
     }
     for (pipeline::Connectable* stage : stages) {
         stage->activate();
@@ -551,8 +551,8 @@ TEST(NormFilter, IterativeSplitsEqualChainedSplits) {
     Pieces viaFilter;
     NormalisationFilter filter;
     filter.setSink(&viaFilter);
-    filter.setProperty(settings::SYSTEM, two.net.system.get());
-    filter.setProperty(settings::EXPRESSION_INFO, &query);
+    settings::send(filter, settings::SYSTEM, two.net.system.get());
+    settings::send(filter, settings::EXPRESSION_INFO, &query);
     filter.activate();
     ASSERT_EQ(filter.splitCount(), query.differenceConstraints.size());
     // By hand: BasicNormFilter <- split(first) <- ... <- split(last).
@@ -584,8 +584,8 @@ TEST(NormFilter, PlainIntDifferenceBoundSplitsWithoutRecursion) {
     NormalisationFilter filter;
     Pieces pieces;
     filter.setSink(&pieces);
-    filter.setProperty(settings::SYSTEM, two.net.system.get());
-    filter.setProperty(settings::EXPRESSION_INFO, &query);
+    settings::send(filter, settings::SYSTEM, two.net.system.get());
+    settings::send(filter, settings::EXPRESSION_INFO, &query);
     filter.activate();
     EXPECT_EQ(filter.splitCount(), 131070u);
     EXPECT_TRUE(filter.put(two.state(-2, 2)));
@@ -608,8 +608,8 @@ TEST(NormFilter, WithoutDifferenceConstraintsEveryStatePassesAsOne) {
     filter.setSink(&pieces);
     NormalisationInfo query(3);
     query.addComparison({1}, {}, false, 2, 2);
-    filter.setProperty(settings::SYSTEM, two.net.system.get());
-    filter.setProperty(settings::EXPRESSION_INFO, &query);
+    settings::send(filter, settings::SYSTEM, two.net.system.get());
+    settings::send(filter, settings::EXPRESSION_INFO, &query);
     filter.activate();
     EXPECT_EQ(filter.splitCount(), 0u);
     GlobalState* s = two.state(-20, 20);
@@ -647,8 +647,8 @@ TEST(NormFilter, ActiveClocksFollowTheEdgesBackwards) {
     ActiveClockReductionFilter filter;
     NormalisationInfo query(5);
     query.addComparison({4}, {}, false, 1, 1);
-    filter.setProperty(settings::SYSTEM, &system);
-    filter.setProperty(settings::EXPRESSION_INFO, &query);
+    settings::send(filter, settings::SYSTEM, &system);
+    settings::send(filter, settings::EXPRESSION_INFO, &query);
     filter.activate();
     auto active = [&](int p, int l) {
         return filter.activeClocksOf(system.getProcess(p)->locations[static_cast<size_t>(l)]->id);
@@ -678,8 +678,8 @@ TEST(NormFilter, TauIsNeverFreed) {
     tauClockIndex = 2;
     ActiveClockReductionFilter filter;
     NormalisationInfo query(3);
-    filter.setProperty(settings::SYSTEM, net.system.get());
-    filter.setProperty(settings::EXPRESSION_INFO, &query);
+    settings::send(filter, settings::SYSTEM, net.system.get());
+    settings::send(filter, settings::EXPRESSION_INFO, &query);
     filter.activate();
     Pieces pieces;
     filter.setSink(&pieces);
@@ -711,8 +711,8 @@ TEST(NormFilter, LocalConstantsPropagateUntilAReset) {
     LocalNormalisationFilter local;
     LULocalNormalisationFilter lu;
     for (pipeline::Connectable* f : std::vector<pipeline::Connectable*>{&local, &lu}) {
-        f->setProperty(settings::SYSTEM, &system);
-        f->setProperty(settings::EXPRESSION_INFO, &query);
+        settings::send(*f, settings::SYSTEM, &system);
+        settings::send(*f, settings::EXPRESSION_INFO, &query);
         f->activate();
     }
     EXPECT_EQ(local.boundOf(0, 2, 1), 4);

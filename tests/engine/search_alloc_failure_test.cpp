@@ -62,7 +62,7 @@ int search(RuntimeModel& m, const TCTLExpressionHandle& first, const TCTLExpress
         Armed armed(failAt);
         driver.reset(makeReachabilityFilter(registry));
         bool reuse = true;
-        driver->setProperty(settings::REUSE, &reuse);
+        settings::send(*driver, settings::REUSE, &reuse);
         PassedWaitingListFactory factory = depthFirstList;
         {
             // The list's own construction is the stores' business (and
@@ -72,14 +72,14 @@ int search(RuntimeModel& m, const TCTLExpressionHandle& first, const TCTLExpress
             driver->setProperty(settings::PWLISTFACTORY, &factory);
             countdown = left;
         }
-        driver->setProperty(settings::SYSTEM, m.system.get());
-        driver->setProperty(settings::TRACESTORE, store);
-        driver->setProperty(settings::EXPRESSION_INFO, &info);
+        settings::send(*driver, settings::SYSTEM, m.system.get());
+        settings::send(*driver, settings::TRACESTORE, store);
+        settings::send(*driver, settings::EXPRESSION_INFO, &info);
         bool silent = true;
-        driver->setProperty(settings::SILENT, &silent);
+        settings::send(*driver, settings::SILENT, &silent);
         driver->setSink(&sink);
         for (const TCTLExpressionHandle* formula : {&first, &second}) {
-            driver->setProperty(settings::EXPRESSION, formula->get());
+            settings::send(*driver, settings::EXPRESSION, formula->get());
             driver->activate();
             driver->put(formula == &first ? start : nullptr);
             driver->deactivate();

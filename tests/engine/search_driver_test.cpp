@@ -85,7 +85,7 @@ class LoggingList : public PassedWaitingList {
         if (key == testKey) {
             journal.push_back("list key");
         } else if (key == settings::PWLIST) {
-            journal.push_back(value == this ? "list PWLIST self" : "list PWLIST other");
+            journal.push_back(settings::PWLIST.read(value) == this ? "list PWLIST self" : "list PWLIST other");
         }
         inner->setProperty(key, value);
     }
@@ -195,20 +195,20 @@ class DriverTest : public testing::Test {
 
     ReachabilityFilter* makeDriver(bool reuse = false, TraceStore* store = nullptr) {
         driver.reset(makeReachabilityFilter(registry));
-        driver->setProperty(settings::REUSE, &reuse);
+        settings::send(*driver, settings::REUSE, &reuse);
         factory = makeLoggingList;
         driver->setProperty(settings::PWLISTFACTORY, &factory);
-        driver->setProperty(settings::SYSTEM, model->system.get());
-        driver->setProperty(settings::TRACESTORE, store);
+        settings::send(*driver, settings::SYSTEM, model->system.get());
+        settings::send(*driver, settings::TRACESTORE, store);
         sink.driver = driver.get();
         return driver.get();
     }
 
     void run(const std::string& query, bool silent, GlobalState* start) {
-        driver->setProperty(settings::SILENT, &silent);
+        settings::send(*driver, settings::SILENT, &silent);
         driver->setSink(&sink);
         formula = model->query(query);
-        driver->setProperty(settings::EXPRESSION, formula.get());
+        settings::send(*driver, settings::EXPRESSION, formula.get());
         driver->activate();
         driver->put(start);
         driver->deactivate();
@@ -283,7 +283,7 @@ TEST_F(DriverTest, ChainOrderFollowsTheSettings) {
 
     // Silent and without a store: the progress and trace stages are wired out.
     journal.clear();
-    driver->setProperty(settings::TRACESTORE, nullptr);
+    settings::send(*driver, settings::TRACESTORE, nullptr);
     runFromInitial("P.t1", true);
     expected = {"clock-reduction", "normalisation"};
     for (int k = 0; k < 3; ++k) {
@@ -396,7 +396,7 @@ TEST_F(DriverTest, MissingPiecesRaiseBug) {
         std::unique_ptr<ReachabilityFilter> incomplete(makeReachabilityFilter(partial));
         PassedWaitingListFactory make = makeLoggingList;
         incomplete->setProperty(settings::PWLISTFACTORY, &make);
-        incomplete->setProperty(settings::SYSTEM, model->system.get());
+        settings::send(*incomplete, settings::SYSTEM, model->system.get());
         incomplete->setSink(&sink);
         incomplete->activate();
         GlobalState* start = model->system->getInitialState();
@@ -410,7 +410,7 @@ TEST_F(DriverTest, MissingPiecesRaiseBug) {
         start->release();
     }
     std::unique_ptr<ReachabilityFilter> listless(makeReachabilityFilter(registry));
-    listless->setProperty(settings::SYSTEM, model->system.get());
+    settings::send(*listless, settings::SYSTEM, model->system.get());
     listless->setSink(&sink);
     listless->activate();
     EXPECT_THROW(listless->put(nullptr), Bug);
@@ -420,12 +420,12 @@ TEST_F(DriverTest, ReuseNeedsAListThatEnumerates) {
     loadFan();
     std::unique_ptr<ReachabilityFilter> bits(makeReachabilityFilter(registry));
     bool reuse = true;
-    bits->setProperty(settings::REUSE, &reuse);
+    settings::send(*bits, settings::REUSE, &reuse);
     PassedWaitingListFactory make = makeBitStateList;
     bits->setProperty(settings::PWLISTFACTORY, &make);
     int size = 1 << 12;
     bits->setProperty(settings::PASSEDSIZE, &size);
-    bits->setProperty(settings::SYSTEM, model->system.get());
+    settings::send(*bits, settings::SYSTEM, model->system.get());
     bits->setSink(&sink);
     bits->activate();
     EXPECT_THROW(bits->put(nullptr), Bug);
@@ -440,7 +440,7 @@ TEST_F(DriverTest, FailureOfTheListLeavesNothingBehind) {
         GlobalState* start = model->system->getInitialState();
         driver->setSink(&sink);
         formula = model->query("v >= 0");
-        driver->setProperty(settings::EXPRESSION, formula.get());
+        settings::send(*driver, settings::EXPRESSION, formula.get());
         driver->activate();
         EXPECT_THROW(driver->put(start), std::bad_alloc) << k;
         driver->deactivate();
@@ -465,7 +465,7 @@ TEST_F(DriverTest, FailuresWhileSortingOrTakingAStateLeaveNothingBehind) {
         GlobalState* start = model->system->getInitialState();
         driver->setSink(&sink);
         formula = model->query("v >= 0");
-        driver->setProperty(settings::EXPRESSION, formula.get());
+        settings::send(*driver, settings::EXPRESSION, formula.get());
         driver->activate();
         EXPECT_THROW(driver->put(start), std::bad_alloc) << k;
         if (k >= 4) {
@@ -482,7 +482,7 @@ TEST_F(DriverTest, FailuresWhileSortingOrTakingAStateLeaveNothingBehind) {
 TEST_F(DriverTest, PutBeforeActivateRaisesBug) {
     loadFan();
     std::unique_ptr<ReachabilityFilter> late(makeReachabilityFilter(registry));
-    late->setProperty(settings::SYSTEM, model->system.get());
+    settings::send(*late, settings::SYSTEM, model->system.get());
     late->setSink(&sink);
     GlobalState* start = model->system->getInitialState();
     PassedWaitingListFactory make = makeLoggingList;
@@ -491,7 +491,7 @@ TEST_F(DriverTest, PutBeforeActivateRaisesBug) {
     late->activate();
     late->deactivate();
     formula = model->query("v >= 0");
-    late->setProperty(settings::EXPRESSION, formula.get());
+    settings::send(*late, settings::EXPRESSION, formula.get());
     late->activate();
     late->put(start);
     late->deactivate();

@@ -119,7 +119,7 @@ TEST(NewProgress, LoadIsTheSizeOfTheAnnouncedList) {
     progress.setSink(&sink);
     SizedList list;
     progress.setProperty("old-kestrion:PWLIST", &list); // same text, other key: ignored
-    progress.setProperty(settings::PWLIST, &list);
+    settings::send(progress, settings::PWLIST, &list);
     putMany(progress, 1000);
     now = {11, 0};
     EXPECT_EQ(putMany(progress, 1), line(1000, 37));

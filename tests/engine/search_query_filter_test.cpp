@@ -52,7 +52,7 @@ class QueryFilterTest : public testing::Test {
 
     void TearDown() override {
         formula.release();
-        filter.setProperty(settings::EXPRESSION, nullptr);
+        settings::send(filter, settings::EXPRESSION, nullptr);
         EXPECT_EQ(model->system->getFreeCount(), model->system->getBlockCount());
         cdd::cddShutdownPackage();
         setDeadlockFormulaFactory(nullptr);
@@ -86,7 +86,7 @@ class QueryFilterTest : public testing::Test {
 
     Bounds run(const std::string& query) {
         formula = compile(query);
-        filter.setProperty(settings::EXPRESSION, formula.get());
+        settings::send(filter, settings::EXPRESSION, formula.get());
         sink.seen.clear();
         EXPECT_TRUE(filter.put(start()));
         return sink.seen;
@@ -145,7 +145,7 @@ TEST_F(QueryFilterTest, EvaluationFailureReportedWithDiagnostics) {
 }
 
 TEST_F(QueryFilterTest, WithoutExpressionNothingHolds) {
-    filter.setProperty(settings::EXPRESSION, nullptr);
+    settings::send(filter, settings::EXPRESSION, nullptr);
     EXPECT_TRUE(filter.put(start()));
     EXPECT_TRUE(sink.seen.empty());
 }
@@ -155,7 +155,7 @@ TEST_F(QueryFilterTest, ConvexAtomsFirstInEachConjunction) {
     formula = TCTLExpressionHandle(new OrExpr(
         makeAndExpr(deadlock, model->query("x > 4")),
         makeAndExpr(makeAndExpr(model->query("x < 1"), deadlock), model->query("v == 0"))));
-    filter.setProperty(settings::EXPRESSION, formula.get());
+    settings::send(filter, settings::EXPRESSION, formula.get());
     const TCTLNormalForm& form = filter.getNormalForm();
     ASSERT_EQ(form.size(), 2u);
     for (const auto& conjunction : form) {
@@ -171,7 +171,7 @@ TEST_F(QueryFilterTest, ConvexAtomsFirstInEachConjunction) {
 TEST_F(QueryFilterTest, FailureDownstreamReleasesEverything) {
     for (const char* query : {"x < 2 || x > 3", "deadlock || x < 1", "x > 4 && deadlock"}) {
         formula = compile(query);
-        filter.setProperty(settings::EXPRESSION, formula.get());
+        settings::send(filter, settings::EXPRESSION, formula.get());
         for (int k = 0; k < 2; ++k) {
             sink.seen.clear();
             sink.throwAt = k;

@@ -135,7 +135,7 @@ TEST(CostSortingFilter, HighestCostFirstTiesByDraw) {
     }
     CostSortingFilter stage;
     CostSortingFilter::CostFunction function = costOf;
-    stage.setProperty(settings::PRUNING, &function);
+    settings::send(stage, settings::PRUNING, &function);
     RecordingSink sink;
     stage.setSink(&sink);
 

@@ -94,7 +94,7 @@ struct Pair {
         system.addBeforeUpdate(append(1));
         system.addAfterUpdate(append(4));
         filter.setSink(&sink);
-        filter.setProperty(settings::SYSTEM, &system);
+        settings::send(filter, settings::SYSTEM, &system);
         tuple[0] = net.edges[0];
         tuple[1] = net.edges[1];
         tuple[2] = nullptr;
@@ -140,7 +140,7 @@ TEST(StageSuccessor, FailingSecondGuardDropsTheState) {
 TEST(StageSuccessor, UpdateFailureDiscardsWithDiagnostic) {
     Pair pair;
     pair.net.system->addAfterUpdate(ExpressionHandle(new Failing()));
-    pair.filter.setProperty(settings::SYSTEM, pair.net.system.get());
+    settings::send(pair.filter, settings::SYSTEM, pair.net.system.get());
     diagnosticsEnabled = true;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(pair.put(pair.net.state({0, 0})));
@@ -157,12 +157,12 @@ int firstValue(GlobalState* s) {
 TEST(StageSuccessor, PruningAtMinCostDiscards) {
     Pair pair;
     StateCostFunction cost = firstValue;
-    pair.filter.setProperty(settings::PRUNING, &cost);
+    settings::send(pair.filter, settings::PRUNING, &cost);
     int minCost = 1234;
-    pair.filter.setProperty(settings::MINCOST, &minCost);
+    settings::send(pair.filter, settings::MINCOST, &minCost);
     EXPECT_FALSE(pair.put(pair.net.state({0, 0}, {0})));
     minCost = 1235;
-    pair.filter.setProperty(settings::MINCOST, &minCost);
+    settings::send(pair.filter, settings::MINCOST, &minCost);
     EXPECT_TRUE(pair.put(pair.net.state({0, 0}, {0})));
     releaseAll(pair.sink);
     EXPECT_EQ(pair.net.statesOut(), 0u);
@@ -183,7 +183,7 @@ TEST(StageSuccessor, StoreFlagFollowsTheReductionMode) {
     SuccessorToGlobalStateFilter filter;
     Keep<GlobalState> sink;
     filter.setSink(&sink);
-    filter.setProperty(settings::SYSTEM, &system);
+    settings::send(filter, settings::SYSTEM, &system);
     struct Case {
         int mode;
         int p0;
@@ -227,7 +227,7 @@ TEST(StageDelay, TimePassesOnlyWhereAllowedAndInvariantsApply) {
     DelayFilter filter;
     Keep<GlobalState> sink;
     filter.setSink(&sink);
-    filter.setProperty(settings::SYSTEM, net.system.get());
+    settings::send(filter, settings::SYSTEM, net.system.get());
     const struct {
         int at;
         RawBound upper; // entry (x, 0) after the stage

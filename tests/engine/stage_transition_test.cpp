@@ -79,7 +79,7 @@ std::vector<Tuple> enumerated(System& system, GlobalState* state) {
     EnumeratingTransitionFilter filter;
     CollectTuples sink;
     filter.setSink(&sink);
-    filter.setProperty(settings::SYSTEM, &system);
+    settings::send(filter, settings::SYSTEM, &system);
     filter.activate();
     filter.put(state);
     EXPECT_EQ(sink.endMarkers, 1);
@@ -392,7 +392,7 @@ struct Line {
         }
         net.build();
         filter.setSink(&sink);
-        filter.setProperty(settings::SYSTEM, net.system.get());
+        settings::send(filter, settings::SYSTEM, net.system.get());
         filter.activate();
     }
     Network net;
@@ -429,16 +429,16 @@ int costOfFirstValue(GlobalState* s) {
 TEST(StageTransition, PruningAtMinCostYieldsNothing) {
     Line line(2);
     StateCostFunction f = costOfFirstValue;
-    line.filter.setProperty(settings::PRUNING, &f);
+    settings::send(line.filter, settings::PRUNING, &f);
     int minCost = 5;
-    line.filter.setProperty(settings::MINCOST, &minCost);
+    settings::send(line.filter, settings::MINCOST, &minCost);
     EXPECT_TRUE(line.filter.put(line.net.state({0}, {5})));
     EXPECT_TRUE(line.sink.states.empty());
     EXPECT_EQ(line.net.statesOut(), 0u);
     EXPECT_TRUE(line.filter.put(line.net.state({0}, {4})));
     EXPECT_EQ(line.sink.states.size(), 2u);
     line.sink.releaseAll();
-    line.filter.setProperty(settings::PRUNING, nullptr);
+    settings::send(line.filter, settings::PRUNING, nullptr);
     line.filter.put(line.net.state({0}, {9}));
     EXPECT_EQ(line.sink.states.size(), 2u);
     line.sink.releaseAll();
@@ -531,7 +531,7 @@ TEST(StageTransition, NoAllocationPerTransitionAfterWarmUp) {
         int count = 0;
     } sink;
     filter.setSink(&sink);
-    filter.setProperty(settings::SYSTEM, net.system.get());
+    settings::send(filter, settings::SYSTEM, net.system.get());
     filter.activate();
     GlobalState* model = net.state({0, 0, 0});
     filter.put(model->clone());
@@ -563,7 +563,7 @@ TEST(StagePriority, EachTransitionOnItsGuardedZone) {
     PriorityTransitionFilter filter;
     Collect sink;
     filter.setSink(&sink);
-    filter.setProperty(settings::SYSTEM, net.system.get());
+    settings::send(filter, settings::SYSTEM, net.system.get());
     filter.activate();
     filter.put(net.state({0}));
     ASSERT_EQ(sink.states.size(), 2u);
@@ -582,7 +582,7 @@ TEST(StagePriority, ZoneListFailureRaisesAndLosesNothing) {
     PriorityTransitionFilter filter;
     Collect sink;
     filter.setSink(&sink);
-    filter.setProperty(settings::SYSTEM, net.system.get());
+    settings::send(filter, settings::SYSTEM, net.system.get());
     filter.activate();
     filter.setNodeBudget(0);
     EXPECT_THROW(filter.put(net.state({0})), std::bad_alloc);

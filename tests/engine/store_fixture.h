@@ -114,7 +114,7 @@ class World {
 // Gives the set its System.
 template <class Set>
 void connect(Set& set, System* system) {
-    set.setProperty(settings::SYSTEM, system);
+    settings::send(set, settings::SYSTEM, system);
 }
 
 inline bool sameDiscrete(const Spec& a, const Spec& b) {

@@ -336,7 +336,7 @@ TEST(StoreListsTest, PriorityOrder) {
     GlobalState* three = world.make(Spec{{0}, {0, 0}, {0}, oracle::universe(2), 3, 1});
     PriorityOrder<StateKey> order;
     int (*function)(GlobalState*) = priorityOfTrace;
-    order.setProperty(settings::PRIORITYFUNCTION, &function);
+    settings::send(order, settings::PRIORITYFUNCTION, &function);
     const char a = 'a';
     const char b = 'b';
     const char c = 'c';
@@ -349,7 +349,7 @@ TEST(StoreListsTest, PriorityOrder) {
         out += *static_cast<const char*>(item);
     }
     EXPECT_EQ(out, "cba");
-    order.setProperty(settings::RANDOMISE, &out);
+    settings::send(order, settings::RANDOMISE, true);
     EXPECT_TRUE(order.isRandomised());
     std::unique_ptr<StateOrder<StateKey>> clone(order.cloneEmpty());
     auto& cloned = static_cast<PriorityOrder<StateKey>&>(*clone);

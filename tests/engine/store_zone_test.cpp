@@ -96,7 +96,7 @@ TEST(StoreZoneTest, OneClockZoneIsTheNullHandle) {
         EXPECT_EQ(store.zones->relation(zone, 1, nullptr), DBM_RELATION_EQUAL);
         store.zones->release(nullptr);
         bool exact = false;
-        store.zones->setProperty(settings::EXACT_RELATION, &exact);
+        settings::send(*store.zones, settings::EXACT_RELATION, &exact);
         EXPECT_EQ(store.zones->relation(zone, 1, nullptr), DBM_RELATION_SUBSET);
         EXPECT_EQ(store.table().getCount(), 0);
     }
@@ -108,8 +108,8 @@ TEST(StoreZoneTest, InexactRelation) {
     for (int kind = 0; kind <= 4; ++kind) {
         Store store(kind);
         bool exact = false;
-        store.zones->setProperty(settings::EXACT_RELATION, &exact);
-        store.zones->setProperty(settings::EXACT_RELATION, nullptr); // ignored
+        settings::send(*store.zones, settings::EXACT_RELATION, &exact);
+        settings::send(*store.zones, settings::EXACT_RELATION, nullptr); // ignored
         EXPECT_FALSE(store.zones->isExact());
         for (uint32_t dim = 2; dim <= 6; ++dim) {
             const Matrix a = oracle::randomZone(random, dim, 5);

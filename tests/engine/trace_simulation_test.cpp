@@ -155,7 +155,7 @@ TEST_F(TraceReplay, TraceStoreFilterRecordsAndUndoes) {
     EXPECT_TRUE(filter.put(&pair));
     EXPECT_EQ(sink.seenIndex, root);
 
-    filter.setProperty(settings::TRACESTORE, store.get());
+    settings::send(filter, settings::TRACESTORE, store.get());
     pair.first = initial->clone();
     pair.first->traceIndex = root;
     EXPECT_TRUE(filter.put(&pair));
@@ -180,7 +180,7 @@ TEST_F(TraceReplay, TraceStoreFilterRecordsAndUndoes) {
     EXPECT_THROW(filter.put(&pair), std::bad_alloc);
     EXPECT_EQ(store->size(), 4);
 
-    filter.setProperty(settings::TRACESTORE, nullptr);
+    settings::send(filter, settings::TRACESTORE, nullptr);
     sink.fail = false;
     sink.nestedAdd = false;
     pair.first = initial->clone();
@@ -202,7 +202,7 @@ TEST_F(TraceReplay, TraceStoreFilterReleasesTheStateWhenTheStoreFails) {
     TraceStoreFilter filter;
     AnsweringSink sink;
     filter.setSink(&sink);
-    filter.setProperty(settings::TRACESTORE, store.get());
+    settings::send(filter, settings::TRACESTORE, store.get());
     std::pair<GlobalState*, ConstEdgeArray> pair(initial->clone(), edge(0));
     EXPECT_THROW(filter.put(&pair), std::bad_alloc);
     EXPECT_EQ(sink.seenIndex, -2); // nothing went on

@@ -82,7 +82,7 @@ TEST(Pipeline, CompoundBroadcastsNewestMemberFirstAndDeletesEachOnce) {
         compound.add(nullptr); // ignored
         compound.add(new RecordingSink(log, "B"));
         compound.add(new RecordingSink(log, "C"));
-        compound.setProperty(settings::SYSTEM, nullptr);
+        settings::send(compound, settings::SYSTEM, nullptr);
         compound.activate();
         compound.deactivate();
         EXPECT_EQ(log,

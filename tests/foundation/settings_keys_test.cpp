@@ -23,28 +23,28 @@ class SystemReceiver : public pipeline::Connectable {
 TEST(SettingsKeys, RecognisedByIdentityNotText) {
     SystemReceiver receiver;
     int system = 0;
-    char sameText[sizeof settings::SYSTEM];
-    std::memcpy(sameText, settings::SYSTEM, sizeof sameText);
+    char sameText[sizeof settings::names::SYSTEM];
+    std::memcpy(sameText, settings::names::SYSTEM, sizeof sameText);
     receiver.setProperty(sameText, &system);
     EXPECT_EQ(receiver.received, nullptr);
-    receiver.setProperty(settings::SYSTEM, &system);
+    receiver.setProperty(settings::SYSTEM.name, &system);
     EXPECT_EQ(receiver.received, &system);
 }
 
 TEST(SettingsKeys, TablesHoldEachTextOnceInOrder) {
     // The tables are initialised in the library's own translation unit, so
     // equal addresses here show that every unit sees the same key.
-    const char* const search[] = {settings::SYSTEM,     settings::PASSEDLISTFACTORY,
-                                  settings::PASSEDLIST, settings::PWLISTFACTORY,
-                                  settings::PWLIST,     settings::EXPRESSION_INFO,
-                                  settings::TRACESTORE, settings::STOP,
-                                  settings::SILENT,     settings::REUSE,
-                                  settings::EXPRESSION, settings::MINCOST,
-                                  settings::JOB,        settings::INFCOST,
-                                  settings::SUPCOST,    settings::PRUNING,
-                                  settings::REMAINING,  settings::SORT,
-                                  settings::REDUCE,     settings::PASSEDSIZE,
-                                  settings::RANDOMISE,  settings::PRIORITYFUNCTION};
+    const char* const search[] = {settings::SYSTEM.name,     settings::PASSEDLISTFACTORY,
+                                  settings::PASSEDLIST.name, settings::PWLISTFACTORY,
+                                  settings::PWLIST.name,     settings::EXPRESSION_INFO.name,
+                                  settings::TRACESTORE.name, settings::STOP,
+                                  settings::SILENT.name,     settings::REUSE.name,
+                                  settings::EXPRESSION.name, settings::MINCOST.name,
+                                  settings::JOB.name,        settings::INFCOST.name,
+                                  settings::SUPCOST.name,    settings::PRUNING.name,
+                                  settings::REMAINING,       settings::SORT,
+                                  settings::REDUCE,          settings::PASSEDSIZE,
+                                  settings::RANDOMISE.name,  settings::PRIORITYFUNCTION.name};
     const char* const texts[] = {
         "SYSTEM",          "PASSEDLISTFACTORY", "PASSEDLIST", "PWLISTFACTORY", "PWLIST",
         "EXPRESSION_INFO", "TRACESTORE",        "STOP",       "SILENT",        "REUSE",
@@ -58,7 +58,7 @@ TEST(SettingsKeys, TablesHoldEachTextOnceInOrder) {
         EXPECT_EQ(std::string(search[i]), std::string("old-kestrion:") + texts[i]);
         seen.insert(search[i]);
     }
-    const char* const base[] = {settings::EXACT_RELATION, settings::FLAG, settings::SIZE};
+    const char* const base[] = {settings::EXACT_RELATION.name, settings::FLAG, settings::SIZE};
     const char* const baseTexts[] = {"base:EXACT_RELATION", "base:FLAG", "base:SIZE"};
     for (int i = 0; i < settings::baseKeyCount; ++i) {
         EXPECT_EQ(settings::baseKeys[i], base[i]) << i;
@@ -69,7 +69,7 @@ TEST(SettingsKeys, TablesHoldEachTextOnceInOrder) {
 }
 
 // Keys are usable in constant expressions, hence in static initialisers.
-constexpr const char* staticKey = settings::PWLIST;
+constexpr const char* staticKey = settings::PWLIST.name;
 static_assert(staticKey[0] == 'o');
 
 } // namespace

@@ -211,7 +211,7 @@ class Engine {
         std::unique_ptr<NewTransitionFilter> filter(createNewTransitionFilter());
         CollectPairs collect;
         filter->setSink(&collect);
-        filter->setProperty(settings::SYSTEM, system);
+        settings::send(*filter, settings::SYSTEM, system);
         filter->activate();
         filter->put(state->clone());
         filter->deactivate();
@@ -240,7 +240,7 @@ class Engine {
         std::unique_ptr<NewSuccessorFilter> filter(createNewSuccessorFilter());
         CollectPairs collect;
         filter->setSink(&collect);
-        filter->setProperty(settings::SYSTEM, system);
+        settings::send(*filter, settings::SYSTEM, system);
         filter->activate();
         Pair pair(delayed, tuple);
         filter->put(&pair);
@@ -254,7 +254,7 @@ class Engine {
         std::unique_ptr<DelayFilter> filter(createDelayFilter());
         CollectStates collect;
         filter->setSink(&collect);
-        filter->setProperty(settings::SYSTEM, system);
+        settings::send(*filter, settings::SYSTEM, system);
         filter->activate();
         filter->put(state);
         filter->deactivate();

@@ -24,7 +24,7 @@ class RecordingSearch : public pipeline::Connectable {
   public:
     void setProperty(const char* key, void* value) override {
         if (key == settings::MINCOST) {
-            minCosts.push_back(*static_cast<int*>(value));
+            minCosts.push_back(settings::MINCOST.read(value));
         } else if (key == settings::STOP) {
             ++stops;
         }
@@ -200,7 +200,7 @@ TEST_F(Sinks, JobProgressFilterReportsCountsAndWaitingSize) {
     std::unique_ptr<PassedWaitingList> list(makeSimplePassedWaitingList(0, 0));
     ASSERT_NE(list, nullptr);
     int bits = 20;
-    list->setProperty(settings::SYSTEM, model->system.get());
+    settings::send(*list, settings::SYSTEM, model->system.get());
     list->setProperty(settings::PASSEDSIZE, &bits);
     list->activate();
     StateHandle waiting(model->system->getInitialState());
@@ -211,8 +211,8 @@ TEST_F(Sinks, JobProgressFilterReportsCountsAndWaitingSize) {
     ASSERT_NE(filter, nullptr);
     AnsweringSink next(false);
     filter->setSink(&next);
-    filter->setProperty(settings::JOB, static_cast<AbstractJob*>(&job));
-    filter->setProperty(settings::PWLIST, list.get());
+    settings::send(*filter, settings::JOB, &job);
+    settings::send(*filter, settings::PWLIST, list.get());
     StateHandle state(model->system->getInitialState());
     std::pair<GlobalState*, ConstEdgeArray> pair{state.get(), Trace::noTransition()};
     filter->activate();

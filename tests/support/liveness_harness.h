@@ -103,10 +103,10 @@ inline PassedListFactory storagePassedList = &makeStoragePassedList;
 inline void configure(pipeline::Connectable& checker, Model& m, TCTLExpression* formula,
                       NormalisationInfo& info, bool traces) {
     checker.setProperty(settings::PASSEDLISTFACTORY, &storagePassedList);
-    checker.setProperty(settings::SYSTEM, m.system());
-    checker.setProperty(settings::TRACESTORE, traces ? m.store.get() : nullptr);
-    checker.setProperty(settings::EXPRESSION_INFO, &info);
-    checker.setProperty(settings::EXPRESSION, formula);
+    settings::send(checker, settings::SYSTEM, m.system());
+    settings::send(checker, settings::TRACESTORE, traces ? m.store.get() : nullptr);
+    settings::send(checker, settings::EXPRESSION_INFO, &info);
+    settings::send(checker, settings::EXPRESSION, formula);
     int passedSize = 65536;
     checker.setProperty(settings::PASSEDSIZE, &passedSize);
 }
@@ -158,17 +158,17 @@ inline Outcome leadsToViolation(Model& m, const TCTLExpressionHandle& p,
     PassedWaitingListFactory listFactory = &breadthFirstList;
     std::unique_ptr<ReachabilityFilter> driver(makeReachabilityFilter(m.registry));
     bool reuse = false;
-    driver->setProperty(settings::REUSE, &reuse);
+    settings::send(*driver, settings::REUSE, &reuse);
     driver->setProperty(settings::PWLISTFACTORY, &listFactory);
-    driver->setProperty(settings::SYSTEM, m.system());
+    settings::send(*driver, settings::SYSTEM, m.system());
     GlobalState* start = m.startState();
-    driver->setProperty(settings::TRACESTORE, traces ? m.store.get() : nullptr);
+    settings::send(*driver, settings::TRACESTORE, traces ? m.store.get() : nullptr);
     TCTLExpressionHandle formula = new OrExpr(p, q);
     NormalisationInfo info(ClockInfo::size());
     formula->accept(info);
-    driver->setProperty(settings::EXPRESSION_INFO, &info);
+    settings::send(*driver, settings::EXPRESSION_INFO, &info);
     bool silent = true;
-    driver->setProperty(settings::SILENT, &silent);
+    settings::send(*driver, settings::SILENT, &silent);
     std::unique_ptr<LeadsToChecker> checker(makeLeadsToChecker(driver.get(), &m.registry));
     WitnessSink sink;
     sink.stopped = checker.get();

@@ -43,11 +43,11 @@ class Search {
             configuration.setFactory("sorting-filter", makeRandomSortingFilter);
         }
         driver.reset(makeReachabilityFilter(configuration));
-        driver->setProperty(settings::REUSE, &reuse);
+        settings::send(*driver, settings::REUSE, &reuse);
         factory = order == 0 ? breadthFirstList : depthFirstList;
         driver->setProperty(settings::PWLISTFACTORY, &factory);
-        driver->setProperty(settings::SYSTEM, m.system.get());
-        driver->setProperty(settings::TRACESTORE, store.get());
+        settings::send(*driver, settings::SYSTEM, m.system.get());
+        settings::send(*driver, settings::TRACESTORE, store.get());
     }
 
     // The driver goes before the trace store it records in.
@@ -60,11 +60,11 @@ class Search {
     // kept search when fromStart is false; the sink receives the goals.
     void run(const TCTLExpressionHandle& formula, pipeline::PureSink<GlobalState>& sink,
              bool fromStart = true) {
-        driver->setProperty(settings::EXPRESSION_INFO, &info);
+        settings::send(*driver, settings::EXPRESSION_INFO, &info);
         bool silent = true;
-        driver->setProperty(settings::SILENT, &silent);
+        settings::send(*driver, settings::SILENT, &silent);
         driver->setSink(&sink);
-        driver->setProperty(settings::EXPRESSION, formula.get());
+        settings::send(*driver, settings::EXPRESSION, formula.get());
         driver->activate();
         if (fromStart) {
             GlobalState* start = model.system->getInitialState();
