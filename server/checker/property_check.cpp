@@ -44,7 +44,7 @@ struct StateGuard {
     GlobalState* state;
     ~StateGuard() {
         if (state != nullptr) {
-            state->release();
+            state->giveBack();
         }
     }
     GlobalState* take() {
@@ -216,7 +216,7 @@ void ModelChecker::prepareSearch(GlobalState* given, NormalisationInfo info, boo
     keptSearch.reset();
     traceStore = options.trace != 0 ? new MemoryTraceStore() : nullptr;
     if (searchStart != nullptr) {
-        searchStart->release();
+        searchStart->giveBack();
     }
     searchStart = start.take();
     searchStart->traceIndex = traceStore ? traceStore->add(Trace::noTransition(), -1) : -1;

@@ -106,7 +106,7 @@ class ReducedSearch {
             start->storeFlag = 1;
             start->traceIndex = store == nullptr ? -1 : store->add(ConstEdgeArray(), -1);
             driver->put(start);
-            start->release();
+            start->giveBack();
         } else {
             driver->put(nullptr);
         }

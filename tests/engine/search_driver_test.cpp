@@ -95,7 +95,7 @@ class LoggingList : public PassedWaitingList {
     bool tryAdd(GlobalState* state) override { return inner->tryAdd(state); }
     void clear() override { inner->clear(); }
     void getState(GlobalState* state) override { inner->getState(state); }
-    void release(bool dontStore) override { inner->release(dontStore); }
+    void finish(bool dontStore) override { inner->finish(dontStore); }
     bool put(GlobalState* state) override {
         if (throwAt >= 0 && puts == throwAt) {
             throw std::bad_alloc();
@@ -122,9 +122,9 @@ class LoggingList : public PassedWaitingList {
             }
             list.forwardee->getState(state);
         }
-        void release(bool dontStore) override {
+        void finish(bool dontStore) override {
             list.releases.push_back(dontStore);
-            list.forwardee->release(dontStore);
+            list.forwardee->finish(dontStore);
         }
         LoggingList& list;
     };
@@ -216,7 +216,7 @@ class DriverTest : public testing::Test {
     void runFromInitial(const std::string& query, bool silent) {
         GlobalState* start = model->system->getInitialState();
         run(query, silent, start);
-        start->release();
+        start->giveBack();
     }
 
     void expectNoLeak() {
@@ -324,7 +324,7 @@ TEST_F(DriverTest, StartStateGoesOutFirstAndIsKept) {
     ASSERT_NE(driver->getStartState(), nullptr);
     EXPECT_TRUE(driver->getStartState()->equals(start));
     EXPECT_EQ(start->traceIndex, 41); // the caller's state is untouched
-    start->release();
+    start->giveBack();
 }
 
 TEST_F(DriverTest, StopWhileTestingTheStartState) {
@@ -357,7 +357,7 @@ TEST_F(DriverTest, StartStateOutsideItsInvariant) {
     run("P.s || P.t", false, start);
     EXPECT_EQ(sink.goals, 0);
     EXPECT_EQ(driver->getList()->size(), 0);
-    start->release();
+    start->giveBack();
 }
 
 TEST_F(DriverTest, NullStateContinuesTheWaitingStates) {
@@ -406,7 +406,7 @@ TEST_F(DriverTest, MissingPiecesRaiseBug) {
             EXPECT_NE(std::string(bug.what()).find(name), std::string::npos) << bug.what();
         }
         incomplete->deactivate();
-        start->release();
+        start->giveBack();
     }
     std::unique_ptr<ReachabilityFilter> listless(makeReachabilityFilter(registry));
     listless->setProperty(settings::SYSTEM, model->system.get());
@@ -443,7 +443,7 @@ TEST_F(DriverTest, FailureOfTheListLeavesNothingBehind) {
         driver->activate();
         EXPECT_THROW(driver->put(start), std::bad_alloc) << k;
         driver->deactivate();
-        start->release();
+        start->giveBack();
         driver.reset();
         expectNoLeak();
     }
@@ -472,7 +472,7 @@ TEST_F(DriverTest, FailuresWhileSortingOrTakingAStateLeaveNothingBehind) {
                 << k;
         }
         driver->deactivate();
-        start->release();
+        start->giveBack();
         driver.reset();
         expectNoLeak();
     }
@@ -495,7 +495,7 @@ TEST_F(DriverTest, PutBeforeActivateRaisesBug) {
     late->put(start);
     late->deactivate();
     EXPECT_EQ(sink.goals, 4);
-    start->release();
+    start->giveBack();
 }
 
 TEST_F(DriverTest, ReuseRegeneratesBranchingUnstoredStates) {
@@ -539,7 +539,7 @@ TEST_F(DriverTest, TracesReplayFromTheSearchStart) {
     start->integers->values()[0] = 1;
     start->traceIndex = store->add(ConstEdgeArray(), -1);
     run("P.u", true, start);
-    start->release();
+    start->giveBack();
     ASSERT_EQ(sink.goals, 1);
     ASSERT_NE(driver->getStartState(), nullptr);
     for (const GlobalState* from :
@@ -553,7 +553,7 @@ TEST_F(DriverTest, TracesReplayFromTheSearchStart) {
         EXPECT_EQ(replay->getState()->integers->values()[0], from == initial ? 1 : 2);
         EXPECT_TRUE(replay->atEnd());
     }
-    initial->release();
+    initial->giveBack();
 }
 
 TEST_F(DriverTest, CoveredSuccessorsAreNotNew) {

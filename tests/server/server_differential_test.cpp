@@ -243,7 +243,7 @@ class Engine {
             if (holds) {
                 enabled.push_back(pair);
             } else {
-                pair.first->release();
+                pair.first->giveBack();
             }
         }
         return enabled;
@@ -454,7 +454,7 @@ class Exploration {
 
     ~Exploration() {
         for (Node& node : queue) {
-            node.state->release();
+            node.state->giveBack();
         }
     }
 
@@ -471,7 +471,7 @@ class Exploration {
             Node node = queue.front();
             queue.pop_front();
             expand(node);
-            node.state->release();
+            node.state->giveBack();
             if (::testing::Test::HasFatalFailure()) {
                 return;
             }
@@ -495,7 +495,7 @@ class Exploration {
         std::vector<std::string> expectedText;
         for (Pair& pair : expected) {
             expectedText.push_back(stateText(pair.first));
-            pair.first->release();
+            pair.first->giveBack();
         }
         ASSERT_EQ(expected.size(), served.size())
             << "transition count; enumerated " << discrete.size() << "; served first "
@@ -538,7 +538,7 @@ class Exploration {
             seen.insert(expected).second) {
             queue.push_back({next, expected, node.depth + 1});
         } else if (next != nullptr) {
-            next->release();
+            next->giveBack();
         }
     }
 
@@ -566,7 +566,7 @@ class Exploration {
                 EXPECT_EQ(next == nullptr ? "" : stateText(next), served.state)
                     << "successor by " << edgeRequest(edges);
                 if (next != nullptr) {
-                    next->release();
+                    next->giveBack();
                 }
                 ++counters.permutations;
             } else {
