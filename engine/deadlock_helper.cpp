@@ -8,6 +8,7 @@
 #include "runtime/edge.h"
 #include "runtime/exceptions.h"
 #include "runtime/region.h"
+#include "runtime/state_handle.h"
 
 #include <algorithm>
 #include <cassert>
@@ -69,7 +70,7 @@ void DeadlockHelper::reset() {
     if (scratch != nullptr) {
         GlobalState* dropped = scratch;
         scratch = nullptr;
-        dropped->release();
+        dropped->giveBack();
     }
 }
 
@@ -127,7 +128,7 @@ cdd::CddHandle DeadlockHelper::subtractKept(const region* zone) const {
 
 bool DeadlockHelper::passTransition(TransitionItem* item) {
     if (covered) {
-        item->first->release(); // the answer is known: skip the successor
+        item->first->giveBack(); // the answer is known: skip the successor
         return true;
     }
     return successorStage->put(item);
@@ -137,7 +138,7 @@ bool DeadlockHelper::takeSuccessor(TransitionItem* item) {
     GlobalState* successor = item->first;
     struct Release {
         GlobalState* state;
-        ~Release() { state->release(); }
+        ~Release() { state->giveBack(); }
     } release{successor};
     if (covered) {
         return true; // the answer is known: no deadlocked valuation
@@ -194,7 +195,7 @@ std::list<GlobalState*>::iterator replaceByDiagram(std::list<GlobalState*>& stat
                                                    cdd::CddHandle diagram) {
     GlobalState* state = *position;
     if (diagram.ref() == cdd::cddFalse) {
-        state->release();
+        state->giveBack();
         return states.erase(position);
     }
     region* zone = state->zone;
@@ -211,29 +212,19 @@ std::list<GlobalState*>::iterator replaceByDiagram(std::list<GlobalState*>& stat
             if (++extracted > MAX_DIAGRAM_EXTRACTIONS) {
                 throw UnsupportedError("Deadlock check exceeds the diagram extraction limit");
             }
-            GlobalState* piece = state->cloneDiscrete();
-            try {
-                diagram = cdd::cddExtractDbm(diagram.ref(), piece->zone->matrix(),
-                                             static_cast<int>(piece->zone->dim));
-                diagram = cdd::cddRemoveInfeasiblePaths(diagram.ref());
-            } catch (...) {
-                piece->release();
-                throw;
-            }
+            StateHandle piece(state->cloneDiscrete());
+            diagram = cdd::cddExtractDbm(diagram.ref(), piece->zone->matrix(),
+                                         static_cast<int>(piece->zone->dim));
+            diagram = cdd::cddRemoveInfeasiblePaths(diagram.ref());
             if (region::isEmpty(piece->zone)) {
-                piece->release();
                 continue;
             }
-            try {
-                states.insert(position, piece);
-            } catch (...) {
-                piece->release();
-                throw;
-            }
+            states.insert(position, piece.get());
+            piece.take();
         }
     } catch (const cdd::CddIntervalLimitError&) {
         refuseIntervalLimit();
     }
-    state->release();
+    state->giveBack();
     return states.erase(position);
 }

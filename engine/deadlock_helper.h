@@ -33,7 +33,7 @@ struct region;
 //
 // Failures: a diagram needing more intervals than the package allows raises
 // UnsupportedError "Deadlock check exceeds the diagram interval limit"; the
-// states in flight are released and the helper is ready for the next state.
+// states in flight are given back and the helper is ready for the next state.
 // Between computations the running diagram is false, so a helper outliving
 // its diagram package releases nothing of it.
 class DeadlockHelper : public base::Object {
@@ -52,10 +52,10 @@ class DeadlockHelper : public base::Object {
     cdd::CddHandle computeDeadlockZone(GlobalState* state);
 
     // Between the transition and the successor stage: hands the transition
-    // on unless a previous one already covers the zone (then releases it).
+    // on unless a previous one already covers the zone (then gives it back).
     bool passTransition(TransitionItem* item);
     // The pipeline's sink: keeps the waiting predecessors of one successor
-    // (or notes that they cover the source zone); releases the successor.
+    // (or notes that they cover the source zone); gives back the successor.
     bool takeSuccessor(TransitionItem* item);
 
     // With false, every computation builds the diagram, also where one
@@ -108,7 +108,7 @@ inline constexpr size_t MAX_DIAGRAM_EXTRACTIONS = size_t{1} << 20;
 
 // Replaces the state in the list (at position) by states whose zones cover
 // the diagram cut to the state's own zone, inserted before it in the order
-// the diagram yields them; then releases the state and answers the position
+// the diagram yields them; then gives back the state and answers the position
 // after it. The diagram must have no valuation outside the zone's clocks.
 std::list<GlobalState*>::iterator replaceByDiagram(std::list<GlobalState*>& states,
                                                    std::list<GlobalState*>::iterator position,

@@ -19,14 +19,14 @@ bool DelayFilter::put(GlobalState* state) {
         state->delay();
     }
     if (!state->system->checkInvariants(state)) {
-        state->release();
+        state->giveBack();
         return false;
     }
     return next->put(state);
 }
 
 bool DeallocationSink::put(GlobalState* state) {
-    state->release();
+    state->giveBack();
     return true;
 }
 

@@ -8,7 +8,7 @@
 
 // Lets time pass on a state unless a process is urgent or committed or an
 // urgent synchronisation is enabled (tested in that order), then applies the
-// current locations' invariants. A state whose invariants fail is released
+// current locations' invariants. A state whose invariants fail is given back
 // and false answered. Works with the state's own System.
 class DelayFilter : public pipeline::AbstractFilter<GlobalState, GlobalState> {
   public:

@@ -12,6 +12,7 @@
 #include "runtime/control_state.h"
 #include "runtime/edge.h"
 #include "runtime/global_state.h"
+#include "runtime/state_handle.h"
 #include "runtime/system.h"
 
 ExpansionFilter::ExpansionFilter() {
@@ -56,22 +57,16 @@ void ExpansionFilter::activate() {
 }
 
 bool ExpansionFilter::collectTransition(Pair* transition) {
-    try {
-        pending.push_back(*transition);
-    } catch (...) {
-        transition->first->release();
-        throw;
-    }
+    StateHandle owned(transition->first);
+    pending.push_back(*transition);
+    owned.take();
     return true;
 }
 
 void ExpansionFilter::openFrame(GlobalState* state) {
-    try {
-        frames.push_back(Frame{state, pending.size(), pending.size()});
-    } catch (...) {
-        state->release();
-        throw;
-    }
+    StateHandle owned(state);
+    frames.push_back(Frame{state, pending.size(), pending.size()});
+    owned.take();
     // On a failure the frame stays: the caller drops it with its state.
     transitions->put(state->clone());
 }
@@ -102,29 +97,24 @@ void ExpansionFilter::dropFrames(size_t base) {
         const Frame& top = frames.back();
         for (size_t k = top.next; k < pending.size(); ++k) {
             if (pending[k].first != nullptr) {
-                pending[k].first->release();
+                pending[k].first->giveBack();
             }
         }
         pending.resize(top.begin);
-        top.state->release();
+        top.state->giveBack();
         frames.pop_back();
     }
 }
 
 bool ExpansionFilter::put(GlobalStateReference* stored) {
-    GlobalState* state = system->newState();
-    try {
-        stored->getState(state);
-    } catch (...) {
-        state->release();
-        throw;
-    }
+    StateHandle state(system->newState());
+    stored->getState(state.get());
     if (reductionMode == ReductionMode::None) {
-        return next->put(state);
+        return next->put(state.take());
     }
     const size_t base = frames.size();
     try {
-        openFrame(state);
+        openFrame(state.take());
         return followFrames(base);
     } catch (...) {
         dropFrames(base);
@@ -144,7 +134,7 @@ bool ExpansionFilter::expandTransition(Pair* transition) {
     if (!stored && state->system->outsideStoreLocations(tuple, state)) {
         return successors->put(transition);
     }
-    state->release();
+    state->giveBack();
     return false;
 }
 

@@ -38,7 +38,7 @@ class ExpansionFilter : public pipeline::CompoundFilter<GlobalStateReference, Gl
     void setProperty(const char* key, void* value) override;
     // Hands on the stored state after the states regenerated from it;
     // answers the next stage's answer for the stored state. On a failure
-    // every state the walk holds is released.
+    // every state the walk holds is given back.
     bool put(GlobalStateReference* stored) override;
 
     // For each transition of a state in the expansion: the successor is

@@ -6,6 +6,7 @@
 #include "foundation/pure_stages.h"
 #include "foundation/settings_keys.h"
 #include "runtime/exceptions.h"
+#include "runtime/state_handle.h"
 
 #include <algorithm>
 
@@ -85,32 +86,28 @@ bool NormalisationFilter::drive(GlobalState* state) {
     // on its way are taken, the latest first.
     const size_t base = work.size();
     bool kept = false;
-    GlobalState* piece = state; // ours until handed on
+    StateHandle piece(state); // ours until handed on
     size_t from = 0;
     try {
         for (;;) {
             for (size_t k = from; k < splits.size(); ++k) {
-                GlobalState* other = splits[k]->split(piece);
+                GlobalState* other = splits[k]->split(piece.get());
                 if (other != nullptr) {
                     work.emplace_back(other, k + 1);
                 }
             }
-            GlobalState* handed = piece;
-            piece = nullptr;
-            kept = basic->put(handed) || kept;
+            kept = basic->put(piece.take()) || kept;
             if (work.size() == base) {
                 break;
             }
-            piece = work.back().first;
+            piece.reset(work.back().first);
             from = work.back().second;
             work.pop_back();
         }
     } catch (...) {
-        if (piece != nullptr) {
-            piece->release();
-        }
+        // The halves still waiting on the work stack go back too.
         while (work.size() > base) {
-            work.back().first->release();
+            work.back().first->giveBack();
             work.pop_back();
         }
         throw;

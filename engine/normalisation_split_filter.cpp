@@ -1,6 +1,7 @@
 #include "engine/normalisation_split_filter.h"
 
 #include "engine/normalisation_constraint.h"
+#include "runtime/state_handle.h"
 
 SplitFilter::SplitFilter(int i, int j, RawBound bound, pipeline::Sink<GlobalState>* sink)
     : constraint{i, j, bound}, complement(complementOf(constraint)) {
@@ -20,16 +21,10 @@ GlobalState* SplitFilter::split(GlobalState* state) const {
 }
 
 bool SplitFilter::put(GlobalState* state) {
-    GlobalState* other = split(state);
-    if (other == nullptr) {
+    StateHandle other(split(state));
+    if (!other) {
         return next->put(state);
     }
-    bool kept;
-    try {
-        kept = next->put(state);
-    } catch (...) {
-        other->release();
-        throw;
-    }
-    return next->put(other) || kept;
+    const bool kept = next->put(state);
+    return next->put(other.take()) || kept;
 }

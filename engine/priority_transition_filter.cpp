@@ -1,6 +1,7 @@
 #include "engine/priority_transition_filter.h"
 
 #include "runtime/clock_info.h"
+#include "runtime/state_handle.h"
 
 #include <algorithm>
 #include <cassert>
@@ -16,20 +17,16 @@ bool CollectingTransitionFilter::put(GlobalState* state) {
         std::vector<PrioritisedTransition>& all;
         ~Cleanup() {
             for (PrioritisedTransition& t : all) {
-                t.release();
+                t.giveBack();
             }
             all.clear();
             --filter.depth;
         }
     } cleanup{*this, all};
-    try {
-        enumerate(state);
-        resolvePriorities(state, all);
-    } catch (...) {
-        state->release();
-        throw;
-    }
-    state->release();
+    // Given back before the collection is cleaned up, on every exit.
+    StateHandle owned(state);
+    enumerate(state);
+    resolvePriorities(state, all);
     return true;
 }
 
@@ -58,7 +55,7 @@ void PriorityTransitionFilter::resolvePriorities(GlobalState* state,
     std::stable_sort(all.begin(), all.end(), PrioritisedTransition::higherPriority);
     DBMListNode* taken = nullptr;
     DBMListNode* available = nullptr;
-    GlobalState* candidate = nullptr;
+    StateHandle candidate;
     try {
         size_t group = 0;
         while (group < all.size()) {
@@ -73,12 +70,10 @@ void PriorityTransitionFilter::resolvePriorities(GlobalState* state,
             }
             for (size_t t = group; t < end; ++t) {
                 for (DBMListNode* z = available; z != nullptr; z = z->next) {
-                    candidate = state->cloneDiscrete();
+                    candidate.reset(state->cloneDiscrete());
                     std::copy(dbmOfNode(z), dbmOfNode(z) + dim * dim, candidate->zone->matrix());
-                    if (!all[t].applyClockGuards(candidate)) {
-                        GlobalState* dropped = candidate;
-                        candidate = nullptr;
-                        dropped->release();
+                    if (!all[t].applyClockGuards(candidate.get())) {
+                        candidate.reset();
                         continue;
                     }
                     DBMListNode* copy = dbmCopyToListNode(candidate->zone->matrix(), dim, &pool);
@@ -89,9 +84,7 @@ void PriorityTransitionFilter::resolvePriorities(GlobalState* state,
                     taken = copy;
                     // Interned before the hand-on, which then owns the state.
                     const ConstEdgeArray tuple = ConstEdgeArray::intern(all[t].getEdges());
-                    GlobalState* handed = candidate;
-                    candidate = nullptr;
-                    output(handed, tuple);
+                    output(candidate.take(), tuple);
                 }
             }
             dbmReturnListNodes(&pool, available);
@@ -99,9 +92,6 @@ void PriorityTransitionFilter::resolvePriorities(GlobalState* state,
             group = end;
         }
     } catch (...) {
-        if (candidate != nullptr) {
-            candidate->release();
-        }
         dbmReturnListNodes(&pool, available);
         dbmReturnListNodes(&pool, taken);
         throw;

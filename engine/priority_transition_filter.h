@@ -11,7 +11,7 @@
 // Collects every transition of a state (own copies of the tuples, priority 0)
 // before a resolution step supplied by the subclass sees them. One collection
 // per nesting depth, so the filter may be entered again from downstream during
-// the resolution. The collected arrays are released, and the input state too,
+// the resolution. The collected arrays are given back, and the input state too,
 // when the resolution returns or fails.
 class CollectingTransitionFilter : public AbstractTransitionFilter {
   public:
@@ -21,7 +21,7 @@ class CollectingTransitionFilter : public AbstractTransitionFilter {
   protected:
     void emit(GlobalState* state, Edge* const* tuple) override;
     // Hands on what the state's collected transitions make of it. The state is
-    // released by put afterwards.
+    // given back by put afterwards.
     virtual void resolvePriorities(GlobalState* state, std::vector<PrioritisedTransition>& all) = 0;
 
   private:

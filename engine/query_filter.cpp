@@ -44,7 +44,7 @@ bool QueryFilter::put(GlobalState* state) {
         std::size_t& depth;
         ~Done() {
             --depth;
-            state->release();
+            state->giveBack();
         }
     };
     ++depth;
@@ -90,12 +90,12 @@ void QueryFilter::handOnWhereHolds(GlobalState* state, std::size_t c) {
 
 void QueryFilter::handOnPieces(GlobalState* state, std::size_t c) {
     // The pieces are clones, so that the state keeps its zone for the next
-    // conjunction; whatever is left in the list on any exit is released.
+    // conjunction; whatever is left in the list on any exit is given back.
     struct ReleaseLeft {
         std::list<GlobalState*>& list;
         ~ReleaseLeft() {
             for (GlobalState* piece : list) {
-                piece->release();
+                piece->giveBack();
             }
             list.clear();
         }
@@ -111,7 +111,7 @@ void QueryFilter::handOnPieces(GlobalState* state, std::size_t c) {
         GlobalState* piece = list.front();
         next->put(piece);
         list.pop_front();
-        piece->release();
+        piece->giveBack();
     }
 }
 

@@ -12,16 +12,16 @@ struct region;
 
 // The goal test of a search: holds the query formula in disjunctive normal
 // form and hands a state on once for every conjunction that holds in it,
-// narrowed to where that conjunction holds; then releases the state. The
+// narrowed to where that conjunction holds; then gives back the state. The
 // next stage must not keep the state itself (it clones what it keeps).
 //
 // In each conjunction the convex atoms are applied first, by evaluation on
 // the state; the atoms that are not convex (the deadlock kinds) then cut a
 // clone of the narrowed state into its satisfying pieces (restrictStates),
-// and every piece is handed on and released. An atom that cannot be
+// and every piece is handed on and given back. An atom that cannot be
 // evaluated makes its conjunction false ("Cannot evaluate property: " with
 // diagnostics). Without an expression nothing holds. Any other failure
-// releases the state and goes on.
+// gives back the state and goes on.
 class QueryFilter : public pipeline::AbstractFilter<GlobalState, GlobalState> {
   public:
     // "old-kestrion:EXPRESSION" (a TCTLExpression*): the normal form is

@@ -10,23 +10,17 @@
 #include "foundation/settings_keys.h"
 #include "runtime/exceptions.h"
 #include "runtime/global_state.h"
+#include "runtime/state_handle.h"
 #include "runtime/system.h"
 
 #include <memory>
 
 bool ReachabilityFork::put(GlobalState* state) {
-    bool stored;
-    try {
-        stored = test->put(state);
-    } catch (...) {
-        state->release();
-        throw;
-    }
-    if (!stored) {
-        state->release();
+    StateHandle owned(state);
+    if (!test->put(state)) {
         return false;
     }
-    then->put(state);
+    then->put(owned.take());
     return true;
 }
 
@@ -65,7 +59,7 @@ ReachabilityFilter::ReachabilityFilter(const FilterConfiguration& configuration)
 
 ReachabilityFilter::~ReachabilityFilter() {
     if (startState != nullptr) {
-        startState->release();
+        startState->giveBack();
     }
 }
 
@@ -193,7 +187,7 @@ bool ReachabilityFilter::put(GlobalState* state) {
 void ReachabilityFilter::keepStartState(const GlobalState* state) {
     GlobalState* copy = state->clone();
     if (startState != nullptr) {
-        startState->release();
+        startState->giveBack();
     }
     startState = copy;
 }
@@ -218,24 +212,17 @@ void ReachabilityFilter::expandPassed() {
 }
 
 void ReachabilityFilter::expandWaiting(GlobalStateReference* waiting) {
-    GlobalState* state = nullptr;
+    StateHandle state;
     try {
-        state = system->newState();
-        waiting->getState(state);
+        state.reset(system->newState());
+        waiting->getState(state.get());
     } catch (...) {
-        if (state != nullptr) {
-            state->release();
-        }
-        waiting->release(false);
+        // The reference must end even when its state could not be read.
+        waiting->finish(false);
         throw;
     }
-    try {
-        waiting->release(state->storeFlag == 0);
-    } catch (...) {
-        state->release();
-        throw;
-    }
-    entry->put(state);
+    waiting->finish(state->storeFlag == 0);
+    entry->put(state.take());
 }
 
 ReachabilityFilter* makeReachabilityFilter(const FilterConfiguration& configuration) {

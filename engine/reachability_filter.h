@@ -20,7 +20,7 @@ class System;
 
 // Offers a state to the passed/waiting list (test); a state the list stored
 // as new goes on to the goal test (then) and true is answered, any other is
-// released and false answered.
+// given back and false answered.
 class ReachabilityFork : public pipeline::IfThenFork<GlobalState> {
   public:
     bool put(GlobalState* state) override;
@@ -45,7 +45,7 @@ class ReachabilityFork : public pipeline::IfThenFork<GlobalState> {
 // Failures: put raises Bug when the chain lacks its list, transition,
 // successor or delay stage, when it was not activated after the list was
 // made, or when reuse meets a list that cannot enumerate its passed states. Exceptions of the
-// stages pass through; each stage releases what it holds, and the driver can still be deactivated
+// stages pass through; each stage gives back what it holds, and the driver can still be deactivated
 // and destroyed (a list whose search threw is not fit for reuse).
 class ReachabilityFilter : public pipeline::CompoundFilter<GlobalState, GlobalState> {
   public:

@@ -1,16 +1,17 @@
 #include "engine/sorting_cost_filter.h"
 
 #include "foundation/settings_keys.h"
+#include "runtime/state_handle.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 CostSortingFilter::~CostSortingFilter() {
-    releaseStates(buffer.data(), buffer.size());
+    giveBackStates(buffer.data(), buffer.size());
 }
 
 void CostSortingFilter::activate() {
-    releaseStates(buffer.data(), buffer.size());
+    giveBackStates(buffer.data(), buffer.size());
     buffer.clear();
 }
 
@@ -21,13 +22,10 @@ void CostSortingFilter::setProperty(const char* key, void* value) {
 }
 
 bool CostSortingFilter::put(Pair* transition) {
-    try {
-        int c = cost == nullptr ? 0 : cost(transition->first);
-        buffer.push_back(Record{c, static_cast<uint32_t>(lrand48()), *transition});
-    } catch (...) {
-        releaseState(transition->first);
-        throw;
-    }
+    StateHandle owned(transition->first);
+    int c = cost == nullptr ? 0 : cost(owned.get());
+    buffer.push_back(Record{c, static_cast<uint32_t>(lrand48()), *transition});
+    owned.take();
     return true;
 }
 

@@ -2,6 +2,6 @@
 
 #include "runtime/global_state.h"
 
-void SortingFilter::releaseState(GlobalState* state) {
-    state->release();
+void SortingFilter::giveBackState(GlobalState* state) {
+    state->giveBack();
 }

@@ -15,8 +15,8 @@ class GlobalState;
 // buffers the pairs put into it during one expansion and hands them on in its
 // own order when the observer call after the expansion (after) arrives; it
 // observes the stage at the entry of the search chain. Buffered states belong
-// to the stage until handed on. A failure while handing on releases the pairs
-// not yet handed on; activate releases anything left over.
+// to the stage until handed on. A failure while handing on gives back the pairs
+// not yet handed on; activate gives back anything left over.
 class SortingFilter : public pipeline::AbstractFilter<std::pair<GlobalState*, ConstEdgeArray>,
                                                       std::pair<GlobalState*, ConstEdgeArray>>,
                       public pipeline::ObservableFilter<GlobalState>::Observer {
@@ -32,7 +32,7 @@ class SortingFilter : public pipeline::AbstractFilter<std::pair<GlobalState*, Co
 
   protected:
     // Hands on the pairs of items[0 .. n) in order (the answers are ignored).
-    // When a put fails, the states not yet handed on are released and the
+    // When a put fails, the states not yet handed on are given back and the
     // failure goes on (the failing put's state is its receiver's).
     template <class Item>
     void handOn(Item* items, std::size_t n) {
@@ -42,16 +42,16 @@ class SortingFilter : public pipeline::AbstractFilter<std::pair<GlobalState*, Co
                 next->put(&pairOf(items[k]));
             }
         } catch (...) {
-            releaseStates(items + k + 1, n - k - 1);
+            giveBackStates(items + k + 1, n - k - 1);
             throw;
         }
     }
 
-    // Releases the states of items[0 .. n).
+    // Gives back the states of items[0 .. n).
     template <class Item>
-    static void releaseStates(Item* items, std::size_t n) {
+    static void giveBackStates(Item* items, std::size_t n) {
         for (std::size_t k = 0; k < n; ++k) {
-            releaseState(pairOf(items[k]).first);
+            giveBackState(pairOf(items[k]).first);
         }
     }
 
@@ -64,7 +64,7 @@ class SortingFilter : public pipeline::AbstractFilter<std::pair<GlobalState*, Co
             return item.transition;
         }
     }
-    static void releaseState(GlobalState* state);
+    static void giveBackState(GlobalState* state);
 };
 
 #endif

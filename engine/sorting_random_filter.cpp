@@ -1,24 +1,23 @@
 #include "engine/sorting_random_filter.h"
 
+#include "runtime/state_handle.h"
+
 #include <cstdlib>
 #include <utility>
 
 RandomSortingFilter::~RandomSortingFilter() {
-    releaseStates(buffer.data(), buffer.size());
+    giveBackStates(buffer.data(), buffer.size());
 }
 
 void RandomSortingFilter::activate() {
-    releaseStates(buffer.data(), buffer.size());
+    giveBackStates(buffer.data(), buffer.size());
     buffer.clear();
 }
 
 bool RandomSortingFilter::put(Pair* transition) {
-    try {
-        buffer.push_back(*transition);
-    } catch (...) {
-        releaseState(transition->first);
-        throw;
-    }
+    StateHandle owned(transition->first);
+    buffer.push_back(*transition);
+    owned.take();
     return true;
 }
 

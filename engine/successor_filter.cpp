@@ -4,6 +4,7 @@
 #include "runtime/diagnostics.h"
 #include "runtime/edge.h"
 #include "runtime/exceptions.h"
+#include "runtime/state_handle.h"
 
 void NewSuccessorFilter::setProperty(const char* key, void* value) {
     if (key == settings::SYSTEM) {
@@ -20,7 +21,6 @@ void NewSuccessorFilter::setProperty(const char* key, void* value) {
 bool NewSuccessorFilter::makeSuccessor(GlobalState* state, Edge* const* tuple) {
     for (Edge* const* e = tuple; *e != nullptr; ++e) {
         if (!(*e)->applyClockGuard(state)) {
-            state->release();
             return false;
         }
     }
@@ -39,26 +39,18 @@ bool NewSuccessorFilter::makeSuccessor(GlobalState* state, Edge* const* tuple) {
         }
     } catch (const CannotEvaluateExpression& failure) {
         reportEvaluationFailure("State discarded: ", failure);
-        state->release();
         return false;
     }
-    if (pruning != nullptr && pruning(state) >= minCost) {
-        state->release();
-        return false;
-    }
-    return true;
+    return pruning == nullptr || pruning(state) < minCost;
 }
 
 bool NewSuccessorFilter::put(TransitionItem* item) {
-    try {
-        if (!makeSuccessor(item->first, item->second.get())) {
-            return false;
-        }
-    } catch (...) {
-        // Any other failure before the hand-on: the state is still ours.
-        item->first->release();
-        throw;
+    // The state is ours until the hand-on, dropped or failed on the way.
+    StateHandle owned(item->first);
+    if (!makeSuccessor(owned.get(), item->second.get())) {
+        return false;
     }
+    owned.take();
     return next->put(item);
 }
 

@@ -8,7 +8,7 @@
 // edges' clock guards, target locations, the system's before-update, the
 // edges' updates (tuple order), the after-update, then cost pruning; hands
 // the same pair on. Source locations are not checked (callers hand it moved
-// states). A dropped state is released and false answered; an evaluation
+// states). A dropped state is given back and false answered; an evaluation
 // failure of an update drops the state ("State discarded: ").
 // Settings: settings::SYSTEM (and its updates), settings::MINCOST,
 // settings::PRUNING; settings::INFCOST and settings::SUPCOST have no effect.
@@ -18,7 +18,8 @@ class NewSuccessorFilter : public pipeline::AbstractFilter<TransitionItem, Trans
     bool put(TransitionItem* item) override;
 
   private:
-    // Steps up to pruning; false when the state was dropped (and released).
+    // Steps up to pruning; false when the state must be dropped (the caller gives
+    // it back).
     bool makeSuccessor(GlobalState* state, Edge* const* tuple);
 
     SystemHandle system;

@@ -7,7 +7,7 @@
 // Hands on every enabled transition of a state with the very same state and a
 // tuple valid only during the call (a receiver that keeps it interns it), then
 // the end marker: the state with a tuple whose element 0 is null. Neither
-// clones nor releases states; no pruning. Reacts to settings::SYSTEM only.
+// clones nor gives back states; no pruning. Reacts to settings::SYSTEM only.
 class EnumeratingTransitionFilter : public pipeline::AbstractFilter<GlobalState, TransitionItem>,
                                     private TransitionReceiver {
   public:

@@ -2,6 +2,7 @@
 
 #include "foundation/settings_keys.h"
 #include "runtime/exceptions.h"
+#include "runtime/state_handle.h"
 
 void AbstractTransitionFilter::activate() {
     if (system.isNull()) {
@@ -30,25 +31,18 @@ void AbstractTransitionFilter::enumerate(GlobalState* state) {
 bool NewTransitionFilter::put(GlobalState* state) {
     const ConstEdgeArray saved = pending;
     pending = ConstEdgeArray();
-    bool owned = true; // the input state is still ours to release
+    StateHandle owned(state); // the input state is ours until handed on
     try {
         enumerate(state);
-        const ConstEdgeArray last = pending;
-        pending = saved;
-        if (last.isNull()) {
-            owned = false;
-            state->release();
-        } else {
-            TransitionItem item(state, last);
-            owned = false;
-            next->put(&item);
-        }
     } catch (...) {
         pending = saved;
-        if (owned) {
-            state->release();
-        }
         throw;
+    }
+    const ConstEdgeArray last = pending;
+    pending = saved;
+    if (!last.isNull()) {
+        TransitionItem item(owned.take(), last);
+        next->put(&item);
     }
     return true;
 }

@@ -38,7 +38,7 @@ class AbstractTransitionFilter : public pipeline::AbstractFilter<GlobalState, Tr
 
 // The forward search's transition filter: k transitions of a state go on with
 // k - 1 clones and the state itself (last), each tuple interned; a state
-// without transitions is released. Re-entrant from downstream.
+// without transitions is given back. Re-entrant from downstream.
 class NewTransitionFilter : public AbstractTransitionFilter {
   public:
     // Always true; the answers of the next stage are not used.

@@ -7,7 +7,7 @@ namespace base {
 
 // Base of every object shared between owners. The object carries its own
 // reference count, 0 when made; the handles that hold it count themselves in
-// it, and the release that takes the count back to 0 destroys the object.
+// it, and the drop that takes the count back to 0 destroys the object.
 class Object {
   public:
     Object() = default;
@@ -23,7 +23,7 @@ class Object {
     void addReference() { ++refCount; }
     // Drops one reference; destroys the object when it held the last one.
     void dropReference() {
-        assert(refCount > 0 && "release of an object that no handle holds");
+        assert(refCount > 0 && "drop of an object that no handle holds");
         if (refCount-- == 1) {
             destroy();
         }
@@ -49,7 +49,7 @@ class ObjectHandle {
     ObjectHandle(ObjectHandle&& other) noexcept : object(other.object) { other.object = nullptr; }
     template <class U>
     ObjectHandle(const ObjectHandle<U>& other) : ObjectHandle(other.get()) {}
-    ~ObjectHandle() { release(); }
+    ~ObjectHandle() { drop(); }
 
     ObjectHandle& operator=(const ObjectHandle& other) { return assign(other.object); }
     ObjectHandle& operator=(T* p) { return assign(p); }
@@ -58,16 +58,16 @@ class ObjectHandle {
             T* old = object;
             object = other.object;
             other.object = nullptr;
-            drop(old);
+            dropReferenceTo(old);
         }
         return *this;
     }
 
     // Drops the reference and leaves the handle null.
-    void release() {
+    void drop() {
         T* old = object;
         object = nullptr;
-        drop(old);
+        dropReferenceTo(old);
     }
 
     T* get() const { return object; }
@@ -79,7 +79,7 @@ class ObjectHandle {
   private:
     // The new object gains its reference before the old one loses its own, so
     // self-assignment never passes through count 0. The source pointer is
-    // taken before anything is released (the old object may own the source),
+    // taken before any reference is dropped (the old object may own the source),
     // and stored before the old object is destroyed.
     ObjectHandle& assign(T* source) {
         if (source != nullptr) {
@@ -87,11 +87,11 @@ class ObjectHandle {
         }
         T* old = object;
         object = source;
-        drop(old);
+        dropReferenceTo(old);
         return *this;
     }
 
-    static void drop(T* p) {
+    static void dropReferenceTo(T* p) {
         if (p != nullptr) {
             p->dropReference();
         }

@@ -74,7 +74,7 @@ void compileAndRun(const ZELK::ExprNode& expression) {
             }
         }
     }
-    global->release();
+    global->giveBack();
 }
 
 } // namespace

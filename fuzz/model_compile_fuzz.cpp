@@ -96,7 +96,7 @@ void compileQuery(ZELK::TimedAutomataSystem& model, CommonBuilder& builder, cons
                 formula->evaluate(s);
             } catch (const CannotEvaluateExpression&) {
             }
-            s->release();
+            s->giveBack();
         }
     } catch (const UnsupportedError&) {
     }
@@ -139,7 +139,7 @@ int fuzzOne(const uint8_t* data, size_t size) {
         compileQuery(model, *builder, q, initial);
     }
     if (initial != nullptr) {
-        initial->release();
+        initial->giveBack();
     }
     return 0;
 }

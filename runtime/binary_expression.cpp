@@ -6,8 +6,8 @@ BinaryExpression::BinaryExpression(ExpressionHandle left, ExpressionHandle right
     : left(std::move(left)), right(std::move(right)) {}
 
 BinaryExpression::~BinaryExpression() {
-    right.release();
-    left.release();
+    right.drop();
+    left.drop();
 }
 
 int32_t BinaryExpression::evaluate(PublicState* state) const {

@@ -8,8 +8,8 @@ CommaExpression::CommaExpression(ExpressionHandle left, ExpressionHandle right)
     : left(std::move(left)), right(std::move(right)) {}
 
 CommaExpression::~CommaExpression() {
-    right.release();
-    left.release();
+    right.drop();
+    left.drop();
 }
 
 void CommaExpression::accept(ExpressionVisitor& visitor) const {

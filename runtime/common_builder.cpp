@@ -47,7 +47,7 @@ SystemHandle CommonBuilder::build() {
     try {
         return refusingFailures([this] { return runBuild(); });
     } catch (...) {
-        system.release();
+        system.drop();
         throw;
     }
 }

@@ -61,7 +61,7 @@ GlobalState::GlobalState(System* owner, int processes, uint32_t integerCount, ui
     region::createAt(dim, true, zone);
 }
 
-void GlobalState::release() {
+void GlobalState::giveBack() {
     if (blockKind != BlockKind::InUse) [[unlikely]] {
         throw Bug(blockKind == BlockKind::Free ? "Release of a free state"
                                                : "Release of a state outside its system's blocks");

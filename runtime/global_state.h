@@ -19,13 +19,13 @@ using StateCostFunction = int (*)(GlobalState*);
 //
 //   [GlobalState][P location pointers][I+1 words integers][M+1 words metas][D*D+1 words zone]
 //
-// States are handed out by System::newState and given back by release; they
+// States are handed out by System::newState and given back by giveBack; they
 // are never deleted (the destructor is not accessible). A recycled block keeps
 // every field its last user left. Meta values never distinguish states.
 class GlobalState final : public PublicState {
   public:
     // Where a block came from; a free block or a copy laid out in a caller's
-    // block (cloneInto) must not be released.
+    // block (cloneInto) must not be given back.
     enum class BlockKind : int32_t { InUse, Free, Foreign };
 
     GlobalState(const GlobalState&) = delete;
@@ -33,7 +33,7 @@ class GlobalState final : public PublicState {
 
     // Gives the block back to its System's free list. Raises Bug when the
     // state is already free or lies in a caller's block.
-    void release();
+    void giveBack();
 
     // PublicState
     int32_t* getIntegers() override { return integers->values(); }
@@ -58,7 +58,7 @@ class GlobalState final : public PublicState {
     // A new state of the same System holding a copy of this one.
     GlobalState* clone() const;
     // A copy laid out in a caller's block of System::getStateSize words,
-    // aligned for GlobalState (asserted); never released.
+    // aligned for GlobalState (asserted); never given back.
     GlobalState* cloneInto(void* block) const;
     // A new state with locations, values, traceIndex and storeFlag copied; the
     // zone is the block's as handed out, for the caller to fill.

@@ -15,7 +15,7 @@ PrioritisedTransition::PrioritisedTransition(Edge* const* tuple) {
     std::memcpy(edges, tuple, sizeof(Edge*) * n);
 }
 
-void PrioritisedTransition::release() {
+void PrioritisedTransition::giveBack() {
     delete[] edges;
     edges = nullptr;
 }

@@ -6,7 +6,7 @@ class GlobalState;
 
 // A tuple copied out for the priority resolution: a heap copy of a
 // null-terminated tuple and a priority. Copies are shallow and share the
-// array, which release frees exactly once.
+// array, which giveBack frees exactly once.
 class PrioritisedTransition {
   public:
     PrioritisedTransition() = default;
@@ -18,7 +18,7 @@ class PrioritisedTransition {
     Edge** getEdges() const { return edges; }
     int getPriority() const { return priority; }
     // Frees the array (shared by every copy).
-    void release();
+    void giveBack();
     // Applies every edge's clock guard in tuple order, stopping at the first
     // false one; an evaluation failure answers false without a message.
     bool applyClockGuards(GlobalState* state) const;

@@ -8,6 +8,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/increment_meta.h"
 #include "runtime/model_visitor.h"
+#include "runtime/state_handle.h"
 #include "runtime/variable_info.h"
 
 #include <cassert>
@@ -93,7 +94,7 @@ GlobalState* System::newBlock() {
     void* block = ::operator new(sizeOf(shape) * sizeof(uint32_t));
     try {
         blocks.push_back(block);
-        // Room for every block, so that release never allocates; grown
+        // Room for every block, so that giveBack never allocates; grown
         // geometrically so that making n blocks copies the list O(n) times.
         if (freeList.capacity() < blocks.size()) {
             freeList.reserve(std::max(blocks.size(), 2 * freeList.capacity()));
@@ -121,23 +122,18 @@ GlobalState* System::constructState(void* block) {
 }
 
 GlobalState* System::getInitialState() {
-    GlobalState* state = newState();
-    try {
-        ControlState** slots = state->locations();
-        for (size_t p = 0; p < processes.size(); ++p) {
-            slots[p] = processes[p]->initial;
-        }
-        region::setInitial(state->zone);
-        IntVector::setInitialValues(state->integers, integerVariables);
-        IntVector::setInitialValues(state->metas, metaVariables);
-        if (initialiser) {
-            initialiser->evaluate(state);
-        }
-    } catch (...) {
-        state->release();
-        throw;
+    StateHandle state(newState());
+    ControlState** slots = state->locations();
+    for (size_t p = 0; p < processes.size(); ++p) {
+        slots[p] = processes[p]->initial;
     }
-    return state;
+    region::setInitial(state->zone);
+    IntVector::setInitialValues(state->integers, integerVariables);
+    IntVector::setInitialValues(state->metas, metaVariables);
+    if (initialiser) {
+        initialiser->evaluate(state.get());
+    }
+    return state.take();
 }
 
 void System::addBeforeUpdate(ExpressionHandle expression) {

@@ -30,7 +30,7 @@ struct ProgressMeasure {
 // State blocks: the layout (P processes, I integers, M metas, D clocks) is
 // read from the System and the global tables when the first block is made
 // and fixed from then on; a later change of a table raises Bug. Blocks go
-// back to the free list on release and are all freed with the System.
+// back to the free list on giveBack and are all freed with the System.
 class System : public base::Object, public ModelElement {
   public:
     // Raises RuntimeError "Cannot handle systems with more than 65535
@@ -52,7 +52,7 @@ class System : public base::Object, public ModelElement {
     // The block size in 32-bit words: the header object, P pointers and the
     // three vectors, in bytes rounded up to 8.
     uint32_t getStateSize();
-    // The last free block as it was released, or a new block laid out fresh.
+    // The last free block as it was given back, or a new block laid out fresh.
     GlobalState* newState() {
         if (!freeList.empty() && layoutUnchanged()) {
             GlobalState* state = freeList.back();
@@ -72,7 +72,7 @@ class System : public base::Object, public ModelElement {
 
     // Questions about a state as a whole.
     // Initial locations, initial zone, initial values, then the initialiser;
-    // when the initialiser fails, the block is released before the failure
+    // when the initialiser fails, the block is given back before the failure
     // propagates.
     GlobalState* getInitialState();
     // Narrows the zone by the current locations' invariants in process order;

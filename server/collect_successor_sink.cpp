@@ -1,14 +1,12 @@
 #include "server/collect_successor_sink.h"
 
 #include "runtime/global_state.h"
+#include "runtime/state_handle.h"
 
 bool CollectSuccessorSink::put(Pair* pair) {
-    try {
-        pairs.push_back(*pair);
-    } catch (...) {
-        // Not kept: the state goes back so that nothing is lost.
-        pair->first->release();
-        throw;
-    }
+    // Not kept on a failure: the state goes back so that nothing is lost.
+    StateHandle owned(pair->first);
+    pairs.push_back(*pair);
+    owned.take();
     return true;
 }

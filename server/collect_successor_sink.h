@@ -11,7 +11,7 @@ class GlobalState;
 
 // Collects the transitions that reach it into the caller's vector, in
 // arrival order. Each pair's state then belongs to the vector's owner, who
-// must release it; the tuple is kept as it came.
+// must give it back; the tuple is kept as it came.
 class CollectSuccessorSink : public pipeline::PureSink<std::pair<GlobalState*, ConstEdgeArray>> {
   public:
     using Pair = std::pair<GlobalState*, ConstEdgeArray>;

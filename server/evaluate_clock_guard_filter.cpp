@@ -7,7 +7,7 @@ bool EvaluateClockGuardFilter::put(Pair* pair) {
     GlobalState* state = pair->first;
     for (Edge* const* edge = pair->second.get(); *edge != nullptr; ++edge) {
         if (!(*edge)->applyClockGuard(state)) {
-            state->release();
+            state->giveBack();
             return false;
         }
     }

@@ -17,7 +17,7 @@ class EvaluateClockGuardFilter
   public:
     using Pair = std::pair<GlobalState*, ConstEdgeArray>;
 
-    // False (state released) at the first guard that fails or cannot be
+    // False (state given back) at the first guard that fails or cannot be
     // evaluated; else what the next stage answers.
     bool put(Pair* pair) override;
 };

@@ -18,7 +18,7 @@ void Job::setTraces(ObjectHandle<Trace> first, ObjectHandle<Trace> second) {
 void Job::getInitialState(GlobalState* state) {
     GlobalState* initial = system->getInitialState();
     state->copy(initial);
-    initial->release();
+    initial->giveBack();
 }
 
 void Job::reportError(const char* message) {

@@ -1,5 +1,6 @@
 #include "foundation/run_with_stack.h"
 #include "modellang/nesting_limits.h"
+#include "runtime/process_tables.h"
 #include "server/command_loop.h"
 #include "server/server_state.h"
 
@@ -20,6 +21,7 @@ int serve() {
     }
     // Before the process-wide tables and settings go at static destruction.
     state.tearDown();
+    ProcessTables::reset();
     return 0;
 }
 

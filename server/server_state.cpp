@@ -45,7 +45,7 @@ struct HeldTransitions {
     ~HeldTransitions() {
         if (!handedOn) {
             for (TivaneSystem::Pair& pair : pairs) {
-                pair.first->release();
+                pair.first->giveBack();
             }
         }
     }
@@ -88,7 +88,7 @@ void ServerState::ensureModelChecker() {
 
 void ServerState::resetModelChecker() {
     currentState.reset();
-    modelChecker.release();
+    modelChecker.drop();
 }
 
 int ServerState::storedValue(OptionCode code) const {

@@ -2,11 +2,11 @@
 #define SERVER_SERVER_STATE_H
 
 #include "modellang/timed_automata_system.h"
+#include "runtime/state_handle.h"
 #include "server/checker/checker_options.h"
 #include "server/checker/model_checker.h"
 #include "server/command_table.h"
 #include "server/option_lines.h"
-#include "server/state_handle.h"
 #include "server/state_snapshot.h"
 
 #include <iosfwd>

@@ -20,7 +20,7 @@ struct StateList {
     std::list<GlobalState*> states;
     ~StateList() {
         for (GlobalState* state : states) {
-            state->release();
+            state->giveBack();
         }
     }
 };
@@ -30,7 +30,7 @@ struct TransitionStates {
     std::vector<Transition>& transitions;
     ~TransitionStates() {
         for (Transition& transition : transitions) {
-            transition.first->release();
+            transition.first->giveBack();
         }
         transitions.clear();
     }
@@ -61,7 +61,7 @@ std::string formatTransitions(StateHandle state, std::vector<Transition>& transi
     TransitionStates held{transitions};
     StateList deadlocked;
     System& system = *state->system;
-    deadlocked.states.push_back(state.release());
+    deadlocked.states.push_back(state.take());
     CDDDeadlockExpr deadlock(system);
     deadlock.restrictStates(deadlocked.states);
 

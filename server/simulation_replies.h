@@ -3,7 +3,7 @@
 
 #include "engine/transition_check.h"
 #include "runtime/const_edge_array.h"
-#include "server/state_handle.h"
+#include "runtime/state_handle.h"
 #include "server/trace_printer.h"
 
 #include <iosfwd>

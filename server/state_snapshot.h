@@ -16,7 +16,7 @@ class GlobalState;
 class StateSnapshot {
   public:
     // Copies the state; reads only its own block, so the state's tables may
-    // already be released.
+    // already be given back.
     explicit StateSnapshot(const GlobalState* state);
 
     // Writes the contents into a state of a System of the same model and

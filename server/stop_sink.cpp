@@ -16,14 +16,14 @@ StopSink::StopSink(pipeline::Connectable* search, StateCostFunction cost)
 
 StopSink::~StopSink() {
     if (kept != nullptr) {
-        kept->release();
+        kept->giveBack();
     }
 }
 
 void StopSink::keep(const GlobalState* state) {
     GlobalState* copy = state->clone();
     if (kept != nullptr) {
-        kept->release();
+        kept->giveBack();
     }
     kept = copy;
 }

@@ -95,7 +95,7 @@ long passedStates(const ModelChecker& checker) {
     long count = 0;
     GlobalStateReference* stored = nullptr;
     while (passed->get(stored)) {
-        stored->release(false);
+        stored->finish(false);
         ++count;
     }
     return count;

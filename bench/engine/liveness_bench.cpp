@@ -55,7 +55,7 @@ long reachabilityEntries(Model& m, const char* never) {
     driver->activate();
     driver->put(start);
     driver->deactivate();
-    start->release();
+    start->giveBack();
     return m.store->add(ConstEdgeArray(), -1);
 }
 

@@ -112,7 +112,7 @@ Outcome search(RuntimeModel& m, int order, bool traces, const char* goal) {
     start->traceIndex = traces ? store->add(ConstEdgeArray(), -1) : -1;
     driver->put(start);
     driver->deactivate();
-    start->release();
+    start->giveBack();
     return Outcome{sink.count, traces ? store->size() : 0};
 }
 

@@ -90,7 +90,7 @@ class CountingSink : public pipeline::PureSink<GlobalState> {
             keep->push_back(state);
             return true;
         }
-        state->release();
+        state->giveBack();
         return true;
     }
     long count = 0;
@@ -156,7 +156,7 @@ std::vector<GlobalState*> pool(System& system) {
         chain.transitions.put(s);
     }
     for (GlobalState* s : queue) {
-        s->release();
+        s->giveBack();
     }
     return result;
 }
@@ -184,7 +184,7 @@ void BM_Stages(benchmark::State& state) {
     state.counters["allocs_per_transition"] =
         static_cast<double>(allocations.load() - before) / transitions;
     for (GlobalState* s : states) {
-        s->release();
+        s->giveBack();
     }
 }
 
@@ -270,7 +270,7 @@ void BM_HandWritten(benchmark::State& state) {
     state.counters["allocs_per_transition"] =
         static_cast<double>(allocations.load() - before) / static_cast<double>(handCount);
     for (GlobalState* s : states) {
-        s->release();
+        s->giveBack();
     }
 }
 

@@ -245,7 +245,7 @@ void runSet(benchmark::State& bench, int kind) {
         bytes = kind == 2 ? static_cast<double>(liveBytes - before)
                           : storageBytes(static_cast<StorageStateSet&>(*set));
     }
-    state->release();
+    state->giveBack();
     const double n = static_cast<double>(model.states.size());
     bench.counters["states"] = n;
     bench.counters["bytes/state"] = bytes / n;

@@ -56,8 +56,8 @@ struct Fixture {
         work = sample->clone();
     }
     ~Fixture() {
-        work->release();
-        sample->release();
+        work->giveBack();
+        sample->giveBack();
     }
 
     TCTLExpressionHandle query(const char* text) {

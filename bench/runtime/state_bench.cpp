@@ -61,10 +61,10 @@ struct Fixture {
         other = state->clone();
     }
     ~Fixture() {
-        state->release();
-        other->release();
+        state->giveBack();
+        other->giveBack();
         network.processes.clear();
-        network.system.release();
+        network.system.drop();
         fixture::resetTables();
     }
     static int declare(int i, uint32_t d) {
@@ -91,12 +91,12 @@ void report(benchmark::State& run, long before) {
 void BM_CloneRelease(benchmark::State& run) {
     Fixture f(static_cast<int>(run.range(0)), static_cast<int>(run.range(1)),
               static_cast<uint32_t>(run.range(2)));
-    f.state->clone()->release(); // the block exists from here on
+    f.state->clone()->giveBack(); // the block exists from here on
     const long before = allocations;
     for (auto _ : run) {
         GlobalState* copy = f.state->clone();
         benchmark::DoNotOptimize(copy);
-        copy->release();
+        copy->giveBack();
     }
     report(run, before);
 }

@@ -4,6 +4,7 @@
 #include "foundation/settings_keys.h"
 #include "runtime/global_state.h"
 #include "runtime/query/tctl_expression.h"
+#include "runtime/state_handle.h"
 #include "runtime/system.h"
 
 void ConvexDelayFilter::setProperty(const char* key, void* value) {
@@ -13,23 +14,18 @@ void ConvexDelayFilter::setProperty(const char* key, void* value) {
 }
 
 bool ConvexDelayFilter::put(Pair* pair) {
-    GlobalState* s = pair->first;
-    bool inside = false;
-    try {
-        if (property->evaluate(s)) {
-            if (timeCanPassIn(s)) {
-                s->delay();
-                property->evaluate(s);
-            }
-            inside = s->system->checkInvariants(s);
-        }
-    } catch (...) {
-        s->release();
-        throw;
-    }
-    if (!inside) {
-        s->release();
+    StateHandle owned(pair->first);
+    GlobalState* s = owned.get();
+    if (!property->evaluate(s)) {
         return false;
     }
+    if (timeCanPassIn(s)) {
+        s->delay();
+        property->evaluate(s);
+    }
+    if (!s->system->checkInvariants(s)) {
+        return false;
+    }
+    owned.take();
     return next->put(pair);
 }

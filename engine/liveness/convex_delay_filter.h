@@ -13,7 +13,7 @@ class TCTLExpression;
 // Lets time pass on a state only inside a convex property: the zone is cut to
 // the property, delayed when time can pass, cut back to the property and
 // restricted by the invariants. An evaluation failure of the property passes
-// out (the state is released first).
+// out (the state is given back first).
 class ConvexDelayFilter : public pipeline::AbstractFilter<std::pair<GlobalState*, ConstEdgeArray>,
                                                           std::pair<GlobalState*, ConstEdgeArray>> {
   public:
@@ -21,7 +21,7 @@ class ConvexDelayFilter : public pipeline::AbstractFilter<std::pair<GlobalState*
 
     // "EXPRESSION": keeps a counted reference to the property.
     void setProperty(const char* key, void* value) override;
-    // Answers the next stage's answer, or false when the state was released.
+    // Answers the next stage's answer, or false when the state was given back.
     bool put(Pair* pair) override;
 
   private:

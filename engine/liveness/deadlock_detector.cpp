@@ -11,6 +11,7 @@
 #include "runtime/edge.h"
 #include "runtime/global_state.h"
 #include "runtime/query/tctl_expression.h"
+#include "runtime/state_handle.h"
 #include "runtime/system.h"
 
 DeadlockDetector::DeadlockDetector() : remaining(cdd::cddFalse) {
@@ -46,10 +47,7 @@ bool DeadlockDetector::put(Pair* pair) {
     try {
         found = hasDeadlock();
     } catch (...) {
-        if (delayed != nullptr) {
-            delayed->release();
-            delayed = nullptr;
-        }
+        delayed.reset();
         pending.clear();
         remaining = cdd::cddFalse;
         current = nullptr;
@@ -97,15 +95,15 @@ bool DeadlockDetector::hasDeadlock() {
         }
     }
     mode = Mode::subtract;
-    delayed = current->clone();
-    if (timeCanPassIn(delayed)) {
+    delayed.reset(current->clone());
+    if (timeCanPassIn(delayed.get())) {
         delayed->delay();
-        system->checkInvariants(delayed);
+        system->checkInvariants(delayed.get());
         if (!propertyConvex) {
             // The state is one convex piece of the property; waiting may carry
             // it into a neighbouring piece, where other transitions are enabled.
             pending.clear();
-            transitionStage->put(delayed);
+            transitionStage->put(delayed.get());
         }
     }
     currentCanDelay = timeCanPassIn(current);
@@ -119,13 +117,12 @@ bool DeadlockDetector::hasDeadlock() {
     }
     remaining = cdd::cddRemoveInfeasiblePaths(remaining.ref());
     if (remaining.ref() == cdd::cddFalse) {
-        delayed->release();
-        delayed = nullptr;
+        delayed.reset();
         return false;
     }
     std::list<GlobalState*> parts;
-    parts.push_back(delayed);
-    delayed = nullptr;
+    parts.push_back(delayed.get());
+    delayed.take();
     subtractPropertyExits(parts);
     remaining = cdd::cddRemoveInfeasiblePaths(remaining.ref());
     return remaining.ref() != cdd::cddFalse;
@@ -143,36 +140,31 @@ void DeadlockDetector::subtractPropertyExits(std::list<GlobalState*>& parts) {
                 remaining = cdd::cddMinus(remaining.ref(), exit.ref());
             }
             parts.pop_front();
-            r->release();
+            r->giveBack();
             if (remaining.ref() == cdd::cddFalse) {
                 break;
             }
         }
     } catch (...) {
         for (GlobalState* r : parts) {
-            r->release();
+            r->giveBack();
         }
         throw;
     }
     for (GlobalState* r : parts) {
-        r->release();
+        r->giveBack();
     }
 }
 
 bool DeadlockDetector::subtractSuccessor(Pair* pair) {
-    GlobalState* r = pair->first;
-    try {
-        if (mode == Mode::probe) {
-            probe(r);
-        } else if (remaining.ref() != cdd::cddFalse && system->checkInvariants(r)) {
-            system->predecessorZone(current, pair->second.get(), r->zone);
-            subtract(r);
-        }
-    } catch (...) {
-        r->release();
-        throw;
+    const StateHandle owned(pair->first);
+    GlobalState* r = owned.get();
+    if (mode == Mode::probe) {
+        probe(r);
+    } else if (remaining.ref() != cdd::cddFalse && system->checkInvariants(r)) {
+        system->predecessorZone(current, pair->second.get(), r->zone);
+        subtract(r);
     }
-    r->release();
     return true;
 }
 

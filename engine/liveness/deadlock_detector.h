@@ -5,6 +5,7 @@
 #include "foundation/compound_filter.h"
 #include "foundation/object.h"
 #include "runtime/const_edge_array.h"
+#include "runtime/state_handle.h"
 
 #include <list>
 #include <utility>
@@ -17,7 +18,7 @@ class TCTLExpression;
 // Reports (i, i), i the state's trace index, for a state with a part of its
 // zone from which no transition can ever be taken, neither at once nor after
 // a delay, and from which no delay leads out of the property. The state is
-// neither kept nor released; always answers true. Failures of the negated
+// neither kept nor given back; always answers true. Failures of the negated
 // property's evaluation and of the diagram package pass out, with every state
 // and diagram of the examination given back.
 class DeadlockDetector : public pipeline::CompoundFilter<std::pair<GlobalState*, ConstEdgeArray>,
@@ -55,7 +56,7 @@ class DeadlockDetector : public pipeline::CompoundFilter<std::pair<GlobalState*,
     // whole zone through the target invariants.
     bool coversWholeZone(const ConstEdgeArray& tuple);
     // Subtracts from remaining the past of every part of the delayed clone
-    // where the property fails; the list's states are released.
+    // where the property fails; the list's states are given back.
     void subtractPropertyExits(std::list<GlobalState*>& parts);
     void subtract(GlobalState* state);
     void probe(GlobalState* state);
@@ -70,7 +71,7 @@ class DeadlockDetector : public pipeline::CompoundFilter<std::pair<GlobalState*,
     cdd::CddHandle remaining;
     GlobalState* current = nullptr;
     // The delayed clone of current (owned during an examination), or null.
-    GlobalState* delayed = nullptr;
+    StateHandle delayed;
     bool currentCanDelay = false;
     std::vector<PendingTransition> pending;
     Mode mode = Mode::subtract;

@@ -6,6 +6,7 @@
 #include "foundation/settings_keys.h"
 #include "runtime/control_state.h"
 #include "runtime/global_state.h"
+#include "runtime/state_handle.h"
 #include "runtime/system.h"
 
 #include <cassert>
@@ -61,9 +62,9 @@ bool DFSStack::put(Pair* pair) {
     bool loop = false;
     closedLoop = false;
     const Entry* start = nullptr;
-    try {
+    {
+        StateHandle owned(s); // the path owns it once pushed
         if (passed != nullptr && passed->contains(s)) {
-            s->release();
             return false;
         }
         hash = discreteHash(s);
@@ -83,9 +84,7 @@ bool DFSStack::put(Pair* pair) {
             }
         }
         push(hash, *pair);
-    } catch (...) {
-        s->release();
-        throw;
+        owned.take();
     }
     // The state that closes the loop stays on the path: a search that goes on
     // backtracks through it, and the records the witness names stay valid.
@@ -112,7 +111,7 @@ void DFSStack::pop() {
     topEntry = entry->below;
     index.remove(entry);
     --count;
-    entry->state->release();
+    entry->state->giveBack();
     freeEntry(entry);
 }
 
@@ -120,7 +119,7 @@ void DFSStack::clear() {
     while (topEntry != nullptr) {
         Entry* entry = topEntry;
         topEntry = entry->below;
-        entry->state->release();
+        entry->state->giveBack();
         freeEntry(entry);
     }
     count = 0;
@@ -152,7 +151,7 @@ void DFSStack::push(uint32_t hash, const Pair& pair) {
         index.insert(entry);
     } catch (...) {
         // The table links the entry before it grows; a failed growth must
-        // not leave an entry whose state the caller is about to release.
+        // not leave an entry whose state the caller is about to give back.
         index.remove(entry);
         freeEntry(entry);
         throw;

@@ -26,14 +26,14 @@ class DFSStack : public pipeline::AbstractFilter<std::pair<GlobalState*, ConstEd
     DFSStack() = default;
     DFSStack(const DFSStack&) = delete;
     DFSStack& operator=(const DFSStack&) = delete;
-    // Clears the path (states released) and frees the entries.
+    // Clears the path (states given back) and frees the entries.
     ~DFSStack() override;
 
     // "SYSTEM" (counted reference), "PASSEDLIST" (kept, not counted).
     void setProperty(const char* key, void* value) override;
     // Takes the pair's state: answers false when it was refused (and
-    // released), true when it was pushed (a loop it closes is reported first).
-    // An exception before the push releases the state.
+    // given back), true when it was pushed (a loop it closes is reported first).
+    // An exception before the push gives back the state.
     bool put(Pair* pair) override;
 
     bool isEmpty() const { return topEntry == nullptr; }
@@ -41,10 +41,10 @@ class DFSStack : public pipeline::AbstractFilter<std::pair<GlobalState*, ConstEd
     bool lastClosedLoop() const { return closedLoop; }
     // The state of the top entry; the path must not be empty.
     GlobalState* top() const;
-    // Puts the top state into the passed list, releases it, drops the entry.
+    // Puts the top state into the passed list, gives it back, drops the entry.
     // The path must not be empty.
     void pop();
-    // Drops every entry from the top down, releasing the states without
+    // Drops every entry from the top down, giving back the states without
     // putting them into the passed list; the index is emptied too.
     void clear();
     // Number of entries on the path.

@@ -22,6 +22,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/global_state.h"
 #include "runtime/query/tctl_expression.h"
+#include "runtime/state_handle.h"
 
 #include <memory>
 
@@ -159,13 +160,9 @@ void LivenessChecker::search(GlobalState* state) {
             return;
         }
         if (item.piece != nullptr) {
-            Pair piece(item.piece, item.transition);
-            try {
-                backtrackTo(item.state);
-            } catch (...) {
-                item.piece->release();
-                throw;
-            }
+            StateHandle owned(item.piece);
+            backtrackTo(item.state);
+            Pair piece(owned.take(), item.transition);
             fanOut->put(&piece);
         } else {
             backtrackTo(item.state);

@@ -8,6 +8,7 @@
 #include "runtime/global_state.h"
 #include "runtime/query/clock_expr.h"
 #include "runtime/query/tctl_expression.h"
+#include "runtime/state_handle.h"
 #include "runtime/system.h"
 
 namespace {
@@ -93,26 +94,20 @@ GlobalState* RestrictedDelayFilter::enterDisjunct(GlobalState* state, int j, int
     if (!constrainWeakly(state, boundary.get(), to)) {
         return nullptr;
     }
-    GlobalState* e = state->cloneDiscrete();
-    try {
+    StateHandle owned(state->cloneDiscrete());
+    GlobalState* e = owned.get();
+    region::assign(e->zone, boundary.get());
+    if (!constrainByClockConjuncts(e, from)) {
         region::assign(e->zone, boundary.get());
-        if (!constrainByClockConjuncts(e, from)) {
-            region::assign(e->zone, boundary.get());
-            if (!constrainByClockConjuncts(e, to)) {
-                e->release();
-                return nullptr;
-            }
-        }
-        e->delay();
-        if (!system->checkInvariants(e) || !constrainByClockConjuncts(e, to)) {
-            e->release();
+        if (!constrainByClockConjuncts(e, to)) {
             return nullptr;
         }
-    } catch (...) {
-        e->release();
-        throw;
     }
-    return e;
+    e->delay();
+    if (!system->checkInvariants(e) || !constrainByClockConjuncts(e, to)) {
+        return nullptr;
+    }
+    return owned.take();
 }
 
 void RestrictedDelayFilter::explore(const ConstEdgeArray& transition, GlobalState* root, int j) {
@@ -127,14 +122,10 @@ void RestrictedDelayFilter::explore(const ConstEdgeArray& transition, GlobalStat
         }
         if (i < n) {
             moves[top].nextCandidate = i + 1;
-            GlobalState* e = enterDisjunct(moves[top].state, moves[top].disjunct, i);
-            if (e != nullptr) {
-                try {
-                    moves.push_back(Move{e, i, 0});
-                } catch (...) {
-                    e->release();
-                    throw;
-                }
+            StateHandle e(enterDisjunct(moves[top].state, moves[top].disjunct, i));
+            if (e) {
+                moves.push_back(Move{e.get(), i, 0});
+                e.take();
                 visited[i] = 1;
             }
             continue;
@@ -154,18 +145,21 @@ void RestrictedDelayFilter::handOn(GlobalState* state, const ConstEdgeArray& tra
     next->put(&out);
 }
 
-void RestrictedDelayFilter::releaseMoves() {
+void RestrictedDelayFilter::giveBackMoves() {
     for (size_t k = 1; k < moves.size(); ++k) {
-        moves[k].state->release();
+        moves[k].state->giveBack();
     }
     moves.clear();
 }
 
 bool RestrictedDelayFilter::put(Pair* pair) {
-    GlobalState* s = pair->first;
+    // Given back on every exit; the candidate and the moves above the root
+    // are ours until handed on.
+    const StateHandle owned(pair->first);
+    GlobalState* s = owned.get();
     const ConstEdgeArray t = pair->second;
     const int n = disjunctCount();
-    GlobalState* c = nullptr;
+    StateHandle c;
     try {
         for (int k = 0; k < n; ++k) {
             visited[k] = holdsOnDiscretePart(s, normalForm[k]) ? 0 : 1;
@@ -174,44 +168,33 @@ bool RestrictedDelayFilter::put(Pair* pair) {
             if (visited[j] != 0) {
                 continue;
             }
-            c = s->clone();
-            if (!constrainByClockConjuncts(c, normalForm[j])) {
-                c->release();
-                c = nullptr;
+            c.reset(s->clone());
+            if (!constrainByClockConjuncts(c.get(), normalForm[j])) {
+                c.reset();
                 continue;
             }
-            if (!timeCanPassIn(c)) {
-                if (system->checkInvariants(c)) {
-                    GlobalState* out = c;
-                    c = nullptr;
-                    handOn(out, t);
+            if (!timeCanPassIn(c.get())) {
+                if (system->checkInvariants(c.get())) {
+                    handOn(c.take(), t);
                 } else {
-                    c->release();
-                    c = nullptr;
+                    c.reset();
                 }
                 continue;
             }
             c->delay();
-            if (!system->checkInvariants(c) || !constrainByClockConjuncts(c, normalForm[j])) {
-                c->release();
-                c = nullptr;
+            if (!system->checkInvariants(c.get()) ||
+                !constrainByClockConjuncts(c.get(), normalForm[j])) {
+                c.reset();
                 continue;
             }
             visited[j] = 1;
-            explore(t, c, j);
+            explore(t, c.get(), j);
             visited[j] = 0;
-            GlobalState* out = c;
-            c = nullptr;
-            handOn(out, t);
+            handOn(c.take(), t);
         }
     } catch (...) {
-        releaseMoves();
-        if (c != nullptr) {
-            c->release();
-        }
-        s->release();
+        giveBackMoves();
         throw;
     }
-    s->release();
     return true;
 }

@@ -65,8 +65,8 @@ class RestrictedDelayFilter
     // reached from it; root itself is left to the caller.
     void explore(const ConstEdgeArray& transition, GlobalState* root, int j);
     void handOn(GlobalState* state, const ConstEdgeArray& transition);
-    // Releases the states held by the move stack above its root.
-    void releaseMoves();
+    // Gives back the states held by the move stack above its root.
+    void giveBackMoves();
 
     struct Move {
         GlobalState* state;

@@ -3,27 +3,25 @@
 #include "engine/liveness/dfs_stack.h"
 #include "engine/liveness/waiting_stack.h"
 #include "runtime/global_state.h"
+#include "runtime/state_handle.h"
 
 SuccessorPieces::SuccessorPieces(WaitingStack* waiting, DFSStack* path)
     : waiting(waiting), path(path), collectorSink(&pieces) {}
 
 SuccessorPieces::~SuccessorPieces() {
-    releasePieces(0, pieces.size());
+    giveBackPieces(0, pieces.size());
 }
 
 bool SuccessorPieces::Collector::put(Pair* pair) {
-    try {
-        pieces->push_back(*pair);
-    } catch (...) {
-        pair->first->release();
-        throw;
-    }
+    StateHandle owned(pair->first);
+    pieces->push_back(*pair);
+    owned.take();
     return true;
 }
 
-void SuccessorPieces::releasePieces(size_t from, size_t to) {
+void SuccessorPieces::giveBackPieces(size_t from, size_t to) {
     for (size_t k = from; k < to; ++k) {
-        pieces[k].first->release();
+        pieces[k].first->giveBack();
     }
     pieces.clear();
 }
@@ -33,7 +31,7 @@ bool SuccessorPieces::put(Pair* pair) {
     try {
         entry->put(pair);
     } catch (...) {
-        releasePieces(0, pieces.size());
+        giveBackPieces(0, pieces.size());
         throw;
     }
     const size_t count = pieces.size();
@@ -47,8 +45,8 @@ bool SuccessorPieces::put(Pair* pair) {
             waiting->putPiece(pieces[k - 1].first, source, pieces[k - 1].second);
         }
     } catch (...) {
-        // putPiece released pieces[k - 1]; the ones below it are still ours.
-        releasePieces(0, k - 1);
+        // putPiece gave back pieces[k - 1]; the ones below it are still ours.
+        giveBackPieces(0, k - 1);
         throw;
     }
     Pair first = pieces[0];

@@ -48,7 +48,7 @@ class SuccessorPieces : public pipeline::AbstractFilter<std::pair<GlobalState*, 
         std::vector<Pair>* pieces;
     };
 
-    void releasePieces(size_t from, size_t to);
+    void giveBackPieces(size_t from, size_t to);
 
     WaitingStack* waiting;
     DFSStack* path;

@@ -12,7 +12,7 @@ class System;
 
 // Reports (i, i), i the state's trace index, for a state in which time may
 // pass and whose zone bounds no clock from above: time passes forever inside
-// the zone. The state is neither kept nor released; always answers true.
+// the zone. The state is neither kept nor given back; always answers true.
 class UnboundednessDetector
     : public pipeline::AbstractFilter<std::pair<GlobalState*, ConstEdgeArray>,
                                       std::pair<int, int>> {

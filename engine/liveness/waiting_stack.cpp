@@ -2,6 +2,7 @@
 
 #include "engine/liveness/tuple_marks.h"
 #include "runtime/global_state.h"
+#include "runtime/state_handle.h"
 
 WaitingStack::~WaitingStack() {
     clear();
@@ -33,12 +34,9 @@ void WaitingStack::putPiece(GlobalState* piece, GlobalState* source, ConstEdgeAr
     item.state = source;
     item.transition = transition;
     item.piece = piece;
-    try {
-        items.push_back(item);
-    } catch (...) {
-        piece->release();
-        throw;
-    }
+    StateHandle owned(piece);
+    items.push_back(item);
+    owned.take();
 }
 
 bool WaitingStack::take(WaitingItem& out) {
@@ -53,7 +51,7 @@ bool WaitingStack::take(WaitingItem& out) {
 void WaitingStack::clear() {
     for (WaitingItem& item : items) {
         if (item.piece != nullptr) {
-            item.piece->release();
+            item.piece->giveBack();
         }
     }
     items.clear();

@@ -44,7 +44,7 @@ class WaitingStack : public pipeline::Buffer<std::pair<GlobalState*, ConstEdgeAr
     void putPiece(GlobalState* piece, GlobalState* source, ConstEdgeArray transition);
     // Moves the newest item into out; a piece passes to the caller.
     bool take(WaitingItem& out);
-    // Removes every item; pieces are released, path states are not.
+    // Removes every item; pieces are given back, path states are not.
     void clear();
 
   private:

@@ -290,7 +290,7 @@ AbstractStateSet::Entry* AbstractStateSet::resolve(StateKey key) {
     return entry;
 }
 
-void AbstractStateSet::release(Entry* entry) {
+void AbstractStateSet::giveBack(Entry* entry) {
     if (entry == pending) {
         pending = nullptr;
     }
@@ -301,12 +301,12 @@ void AbstractStateSet::unlock(StateKey key) {
     Entry* entry = static_cast<Entry*>(const_cast<void*>(key));
     while ((entry->flags & FORWARDED) != 0) {
         Entry* target = static_cast<Entry*>(entry->next);
-        release(entry);
+        giveBack(entry);
         entry = target;
     }
     entry->flags &= ~LOCKED;
     if ((entry->flags & STORED) == 0) {
-        release(entry);
+        giveBack(entry);
     }
 }
 
@@ -321,10 +321,10 @@ void AbstractStateSet::remove(StateKey key) {
     Entry* walk = static_cast<Entry*>(const_cast<void*>(key));
     while (walk != entry) {
         Entry* target = static_cast<Entry*>(walk->next);
-        release(walk);
+        giveBack(walk);
         walk = target;
     }
-    release(entry);
+    giveBack(entry);
 }
 
 void AbstractStateSet::getState(StateKey key, GlobalState* state) {
@@ -353,7 +353,7 @@ void AbstractStateSet::clear() {
             if ((entry->flags & (LOCKED | MARKED)) != 0) {
                 table.insert(entry);
             } else {
-                release(entry);
+                giveBack(entry);
             }
         }
     }
@@ -366,7 +366,7 @@ void AbstractStateSet::freeAll() {
         while (chain != nullptr) {
             Entry* entry = static_cast<Entry*>(chain);
             chain = chain->next;
-            release(entry);
+            giveBack(entry);
         }
     }
 }

@@ -109,7 +109,7 @@ class AbstractStateSet : public StateSet<StateKey> {
   private:
     class SetEnumerator;
 
-    void release(Entry* entry);
+    void giveBack(Entry* entry);
     int settle(Entry* entry, GlobalState* state, bool lock, StateKey* key);
     // Gives the hash, whose count entries are in the table, its group (with
     // room for one more).

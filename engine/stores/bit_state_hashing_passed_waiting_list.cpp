@@ -53,7 +53,7 @@ bool BitStateHashingPassedWaitingList::get(GlobalStateReference*& out) {
     return false;
 }
 
-void BitStateHashingPassedWaitingList::release(bool dontStore) {
+void BitStateHashingPassedWaitingList::finish(bool dontStore) {
     if (!dontStore) {
         bits.set(current.first);
     }

@@ -8,7 +8,7 @@
 
 // Waiting states kept in full in a set, passed states as bits: put queues
 // every new waiting state with its bit, get skips those whose bit is set
-// (passed before, or a collision), release sets the bit unless the state must
+// (passed before, or a collision), finish sets the bit unless the state must
 // not be stored. The passed states cannot be listed (enumeratePassed is null).
 // Settings: the members' first, then "old-kestrion:PASSEDSIZE" (int*); the
 // bit count is 65536 when none is given.
@@ -27,7 +27,7 @@ class BitStateHashingPassedWaitingList : public CompoundPassedWaitingList,
     bool tryAdd(GlobalState* state) override;
     void clear() override;
     void getState(GlobalState* state) override { set->getState(current.second, state); }
-    void release(bool dontStore) override;
+    void finish(bool dontStore) override;
     bool put(GlobalState* state) override;
     bool get(GlobalStateReference*& out) override;
 

@@ -46,7 +46,7 @@ AbstractStateSet::Entry* ConvexHullStateSet::makeEntry(GlobalState* state) {
 }
 
 void ConvexHullStateSet::freeEntry(Entry* entry) {
-    storage::releaseBlock(allocator, reinterpret_cast<uint32_t*>(entry), entryWords);
+    storage::giveBackBlock(allocator, reinterpret_cast<uint32_t*>(entry), entryWords);
 }
 
 int ConvexHullStateSet::compareForAdd(Entry* entry, GlobalState* state) {

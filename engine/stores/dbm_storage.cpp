@@ -44,17 +44,17 @@ ZoneHandle DBMStorage::store(const RawBound* dbm, uint32_t dim, uint32_t hash) {
     }
     reserveOne();
     uint32_t* block = dbmWriteEncoded(dbm, dim, false, allowInt16, allocator, allocateBlockFor,
-                                      releaseBlockFor, headerWords);
+                                      giveBackBlockFor, headerWords);
     return link(reinterpret_cast<Entry*>(block), hash);
 }
 
-void DBMStorage::release(ZoneHandle handle) {
+void DBMStorage::giveBack(ZoneHandle handle) {
     if (handle == nullptr) {
         return;
     }
     if (Entry* entry = dropReference(handle)) {
-        releaseBlock(*allocator, reinterpret_cast<uint32_t*>(entry),
-                     headerWords + dbmEncodedSize(handle));
+        giveBackBlock(*allocator, reinterpret_cast<uint32_t*>(entry),
+                      headerWords + dbmEncodedSize(handle));
     }
 }
 
@@ -90,7 +90,7 @@ ZoneHandle MinDBMStorage::store(const RawBound* dbm, uint32_t dim, uint32_t hash
     }
     reserveOne();
     uint32_t* block = dbmWriteEncodedFromGraph(dbm, dim, bits, constraints, allowInt16, allocator,
-                                               allocateBlockFor, releaseBlockFor, headerWords);
+                                               allocateBlockFor, giveBackBlockFor, headerWords);
     return link(reinterpret_cast<Entry*>(block), hash);
 }
 

@@ -17,7 +17,7 @@ class DBMStorage : public AbstractZoneStorage {
     void setProperty(const char* key, void* value) override;
     uint32_t read(RawBound* out, ZoneHandle handle) override;
     ZoneHandle store(const RawBound* dbm, uint32_t dim, uint32_t hash) override;
-    void release(ZoneHandle handle) override;
+    void giveBack(ZoneHandle handle) override;
     DBMRelation relation(const RawBound* dbm, uint32_t dim, ZoneHandle handle) override;
     bool isExact() override { return exact; }
     void unionWith(RawBound* dbm, uint32_t dim, ZoneHandle handle) override;

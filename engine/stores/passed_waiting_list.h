@@ -17,13 +17,13 @@ class GlobalStateReference : public base::Object {
     // Copies the referenced stored state into state (of the same System).
     virtual void getState(GlobalState* state) = 0;
     // Ends the reference; dontStore says the state must not stay recorded as passed.
-    virtual void release(bool dontStore) = 0;
+    virtual void finish(bool dontStore) = 0;
 };
 
 // The passed and waiting states of a reachability search. put answers true
 // when the state was new or enlarged a stored one (the list keeps its own
 // copy); get hands out the next waiting state's reference. Calling order:
-// get, then getState, then release, before the next put or get.
+// get, then getState, then finish, before the next put or get.
 //
 // Settings: "old-kestrion:REDUCE" once from the factory, then
 // "old-kestrion:SYSTEM" and "old-kestrion:PASSEDSIZE" before activate.
@@ -41,7 +41,7 @@ class PassedWaitingList : public pipeline::Buffer<GlobalState, GlobalStateRefere
     virtual void clear() = 0;
     // The current reference's operations.
     virtual void getState(GlobalState* state) = 0;
-    virtual void release(bool dontStore) = 0;
+    virtual void finish(bool dontStore) = 0;
     bool put(GlobalState* state) override = 0;
     bool get(GlobalStateReference*& out) override = 0;
 };

@@ -74,13 +74,13 @@ ZoneHandle SimpleDBMStorage::store(const RawBound* dbm, uint32_t dim, uint32_t h
     return link(entry, hash);
 }
 
-void SimpleDBMStorage::release(ZoneHandle handle) {
+void SimpleDBMStorage::giveBack(ZoneHandle handle) {
     if (handle == nullptr) {
         return;
     }
     const uint32_t dim = handle[0];
     if (Entry* entry = dropReference(handle)) {
-        releaseBlock(*allocator, reinterpret_cast<uint32_t*>(entry), headerWords + squareOf(dim));
+        giveBackBlock(*allocator, reinterpret_cast<uint32_t*>(entry), headerWords + squareOf(dim));
     }
 }
 

@@ -39,7 +39,7 @@ bool SimplePassedWaitingList::get(GlobalStateReference*& out) {
     return false;
 }
 
-void SimplePassedWaitingList::release(bool dontStore) {
+void SimplePassedWaitingList::finish(bool dontStore) {
     if (dontStore) {
         set->remove(current);
     }

@@ -11,13 +11,13 @@
 class SimplePassedWaitingList : public CompoundPassedWaitingList, public GlobalStateReference {
   public:
     // A source of the passed states of a set (the set is not owned); its
-    // references do nothing on release.
+    // references do nothing on finish.
     class Enum : public pipeline::PureSource<GlobalStateReference*>, public GlobalStateReference {
       public:
         explicit Enum(StateSet<StateKey>* set) : set(set), keys(set->enumerate()) {}
         bool get(GlobalStateReference*& out) override;
         void getState(GlobalState* state) override { set->getState(current, state); }
-        void release(bool /*dontStore*/) override {}
+        void finish(bool /*dontStore*/) override {}
 
       private:
         StateSet<StateKey>* set;
@@ -37,7 +37,7 @@ class SimplePassedWaitingList : public CompoundPassedWaitingList, public GlobalS
     bool tryAdd(GlobalState* state) override;
     void clear() override;
     void getState(GlobalState* state) override { set->getState(current, state); }
-    void release(bool dontStore) override;
+    void finish(bool dontStore) override;
     bool put(GlobalState* state) override;
     bool get(GlobalStateReference*& out) override;
 

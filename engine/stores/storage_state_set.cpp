@@ -88,7 +88,7 @@ AbstractStateSet::Entry* StorageStateSet::makeEntry(GlobalState* state) {
         entry->locations =
             discrete->storeSigned(ids, processes, hashWords(wordsOf(ids), processes, 0));
     } catch (...) {
-        storage::releaseBlock(allocator, reinterpret_cast<uint32_t*>(entry), entryWords);
+        storage::giveBackBlock(allocator, reinterpret_cast<uint32_t*>(entry), entryWords);
         throw;
     }
     entry->traceIndex = state->traceIndex;
@@ -98,7 +98,7 @@ AbstractStateSet::Entry* StorageStateSet::makeEntry(GlobalState* state) {
 }
 
 void StorageStateSet::freeEntry(Entry* entry) {
-    storage::releaseBlock(allocator, reinterpret_cast<uint32_t*>(entry), entryWords);
+    storage::giveBackBlock(allocator, reinterpret_cast<uint32_t*>(entry), entryWords);
 }
 
 bool StorageStateSet::sameDiscrete(const StorageEntry* entry, GlobalState* state) {

@@ -96,7 +96,7 @@ void SweepLinePassedWaitingList::getState(GlobalState* state) {
     current->set->getState(currentKey, state);
 }
 
-void SweepLinePassedWaitingList::release(bool dontStore) {
+void SweepLinePassedWaitingList::finish(bool dontStore) {
     if (dontStore && !current->set->isMarked(currentKey)) {
         current->set->remove(currentKey);
     }

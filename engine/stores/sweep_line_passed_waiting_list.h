@@ -39,7 +39,7 @@ class SweepLinePassedWaitingList : public PassedWaitingList, public GlobalStateR
     bool tryAdd(GlobalState* state) override;
     void clear() override;
     void getState(GlobalState* state) override;
-    void release(bool dontStore) override;
+    void finish(bool dontStore) override;
     bool put(GlobalState* state) override;
     bool get(GlobalStateReference*& out) override;
 

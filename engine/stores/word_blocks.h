@@ -9,7 +9,7 @@
 // Blocks of the stores hold pointers, so every block must be 8-byte aligned.
 // A DataAllocator keeps that alignment as long as every request has an even
 // number of words: every store and set rounds its requests here, in
-// allocation and release alike.
+// allocation and giving back alike.
 namespace storage {
 
 constexpr uint32_t evenWords(uint32_t n) {
@@ -22,7 +22,7 @@ inline uint32_t* allocateBlock(DataAllocator& allocator, uint32_t n) {
     return block;
 }
 
-inline void releaseBlock(DataAllocator& allocator, uint32_t* block, uint32_t n) {
+inline void giveBackBlock(DataAllocator& allocator, uint32_t* block, uint32_t n) {
     allocator.deallocate(block, evenWords(n));
 }
 
@@ -31,8 +31,8 @@ inline uint32_t* allocateBlockFor(uint32_t words, void* allocator) {
     return allocateBlock(*static_cast<DataAllocator*>(allocator), words);
 }
 
-inline void releaseBlockFor(uint32_t* block, uint32_t words, void* allocator) {
-    releaseBlock(*static_cast<DataAllocator*>(allocator), block, words);
+inline void giveBackBlockFor(uint32_t* block, uint32_t words, void* allocator) {
+    giveBackBlock(*static_cast<DataAllocator*>(allocator), block, words);
 }
 
 // Number of 32-bit words from the start of a struct to the end of its field

@@ -35,7 +35,7 @@ class ZoneStorage {
     // The handle of the stored copy, found (count + 1) or new.
     virtual ZoneHandle store(const RawBound* dbm, uint32_t dim, uint32_t hash) = 0;
     // Count - 1; at 0 the entry is unlinked and given back. Null is ignored.
-    virtual void release(ZoneHandle handle) = 0;
+    virtual void giveBack(ZoneHandle handle) = 0;
     // Forgets every entry without giving it back.
     virtual void clear() = 0;
     // Relation of the given zone to the stored one; the null handle answers

@@ -14,7 +14,7 @@ void ConcatTrace::settle(bool fromFirst) {
     } else if (!second->atEnd()) {
         currentPart = second;
     } else {
-        currentPart.release();
+        currentPart.drop();
     }
 }
 
@@ -33,7 +33,7 @@ void ConcatTrace::next() {
         if (onFirst) {
             settle(false);
         } else {
-            currentPart.release();
+            currentPart.drop();
         }
     }
 }

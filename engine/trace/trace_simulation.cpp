@@ -6,6 +6,7 @@
 #include "foundation/settings_keys.h"
 #include "runtime/exceptions.h"
 #include "runtime/global_state.h"
+#include "runtime/state_handle.h"
 #include "runtime/system.h"
 
 TraceSimulation::TraceSimulation(ObjectHandle<Trace> replayed, System* owner,
@@ -40,23 +41,20 @@ TraceSimulation::TraceSimulation(ObjectHandle<Trace> replayed, System* owner,
 }
 
 TraceSimulation::~TraceSimulation() {
-    releaseCurrent();
+    giveBackCurrent();
 }
 
-void TraceSimulation::releaseCurrent() {
+void TraceSimulation::giveBackCurrent() {
     for (GlobalState* state : current) {
-        state->release();
+        state->giveBack();
     }
     current.clear();
 }
 
 bool TraceSimulation::collect(GlobalState* state) {
-    try {
-        current.push_back(state);
-    } catch (...) {
-        state->release();
-        throw;
-    }
+    StateHandle owned(state);
+    current.push_back(state);
+    owned.take();
     return true;
 }
 

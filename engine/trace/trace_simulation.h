@@ -19,7 +19,7 @@ class System;
 // and its delay filter ("delay-filter"); no normalisation, so the states are
 // the exact successors along the trace. The current states (several after a
 // transition whose guards split nothing, none after one that cannot be taken)
-// belong to the simulation and are released with it.
+// belong to the simulation and are given back with it.
 class TraceSimulation : public base::Object {
   public:
     // Works on a clone of start, delayed (and its invariants applied) as the
@@ -47,7 +47,7 @@ class TraceSimulation : public base::Object {
 
     // The end of the chain: keeps the state as a current state.
     bool collect(GlobalState* state);
-    void releaseCurrent();
+    void giveBackCurrent();
 
     ObjectHandle<Trace> trace;
     ObjectHandle<System> system;

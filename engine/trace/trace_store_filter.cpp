@@ -2,6 +2,7 @@
 
 #include "foundation/settings_keys.h"
 #include "runtime/global_state.h"
+#include "runtime/state_handle.h"
 
 #include <cassert>
 
@@ -15,16 +16,11 @@ bool TraceStoreFilter::put(std::pair<GlobalState*, ConstEdgeArray>* transition) 
     if (store.isNull()) {
         return next->put(transition);
     }
-    GlobalState* state = transition->first;
-    int entry;
-    try {
-        entry = store->add(transition->second, state->traceIndex);
-    } catch (...) {
-        // Not handed on: the state is still this stage's to release.
-        state->release();
-        throw;
-    }
+    // Not handed on until the next put: the state is still this stage's.
+    StateHandle state(transition->first);
+    const int entry = store->add(transition->second, state->traceIndex);
     state->traceIndex = entry;
+    state.take();
     // After a false answer the state may be back in its free list: only the
     // local index is used from here on.
     bool accepted;

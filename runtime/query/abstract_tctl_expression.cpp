@@ -7,7 +7,7 @@ void AbstractTCTLExpression::restrictStates(std::list<GlobalState*>& states) con
         if (evaluate(*it)) {
             ++it;
         } else {
-            (*it)->release();
+            (*it)->giveBack();
             it = states.erase(it);
         }
     }

@@ -7,7 +7,7 @@
 class AbstractTCTLExpression : public TCTLExpression {
   public:
     // Evaluates the formula on each state in order: a state where it holds
-    // stays (its zone narrowed), one where it fails is released and removed.
+    // stays (its zone narrowed), one where it fails is given back and removed.
     // A CannotEvaluateExpression leaves the states handled so far as they are.
     void restrictStates(std::list<GlobalState*>& states) const override;
     // Appends one conjunction that holds just this formula.

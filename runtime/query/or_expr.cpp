@@ -33,9 +33,9 @@ bool OrExpr::evaluate(PublicState* state) const {
 
 namespace {
 
-void releaseAll(std::list<GlobalState*>& states) {
+void giveBackAll(std::list<GlobalState*>& states) {
     for (GlobalState* s : states) {
-        s->release();
+        s->giveBack();
     }
     states.clear();
 }
@@ -57,14 +57,14 @@ void dropCovered(std::list<GlobalState*>& leftStates, std::list<GlobalState*>& r
                 break;
             }
             if (code == 2 || code == 3) {
-                (*d)->release();
+                (*d)->giveBack();
                 d = leftStates.erase(d);
             } else {
                 ++d;
             }
         }
         if (covered) {
-            (*c)->release();
+            (*c)->giveBack();
             c = rightStates.erase(c);
         } else {
             ++c;
@@ -83,7 +83,7 @@ void OrExpr::restrictStates(std::list<GlobalState*>& states) const {
         left->restrictStates(states);
         right->restrictStates(clones);
     } catch (...) {
-        releaseAll(clones);
+        giveBackAll(clones);
         throw;
     }
     if (!states.empty() && !clones.empty()) {

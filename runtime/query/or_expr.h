@@ -23,7 +23,7 @@ class OrExpr : public AbstractTCTLExpression {
     // same trace index where the right side holds, followed by those where
     // the right side holds, not covered by a left one; of two equal states
     // the right one stays. When a side raises, the clones made for the right
-    // side are released before the exception leaves.
+    // side are given back before the exception leaves.
     void restrictStates(std::list<GlobalState*>& states) const override;
     // The left side's conjunctions, then the right side's.
     void addToNormalForm(TCTLNormalForm& normalForm) const override;

@@ -28,7 +28,7 @@ class TCTLExpression : public base::Object {
     virtual TCTLExpressionHandle negate() const = 0;
     virtual bool evaluate(PublicState* state) const = 0;
     // Cuts the list down to the parts of its states where the formula holds;
-    // states that drop out are released.
+    // states that drop out are given back.
     virtual void restrictStates(std::list<GlobalState*>& states) const = 0;
     // Appends the formula's disjunctive normal form.
     virtual void addToNormalForm(TCTLNormalForm& normalForm) const = 0;

@@ -9,6 +9,7 @@
 #include "foundation/function_to_sink_adapter.h"
 #include "foundation/settings_keys.h"
 #include "runtime/diagnostics.h"
+#include "runtime/state_handle.h"
 #include "runtime/variable_info.h"
 #include "server/checker/choose_stores.h"
 #include "server/job.h"
@@ -111,7 +112,7 @@ void ModelChecker::dropKept() {
     keptSearch.reset();
     traceStore = nullptr;
     if (searchStart != nullptr) {
-        searchStart->release();
+        searchStart->giveBack();
         searchStart = nullptr;
     }
     job = nullptr;
@@ -183,15 +184,7 @@ void ModelChecker::collectTraceStates(ObjectHandle<Trace> trace, const GlobalSta
 
 ObjectHandle<TraceSimulation> ModelChecker::makeSimulationFromInitialiser(ObjectHandle<Trace> trace,
                                                                           AbstractJob& job) {
-    GlobalState* start = newState();
-    ObjectHandle<TraceSimulation> simulation;
-    try {
-        job.getInitialState(start);
-        simulation = makeSimulation(trace, start);
-    } catch (...) {
-        start->release();
-        throw;
-    }
-    start->release();
-    return simulation;
+    const StateHandle start(newState());
+    job.getInitialState(start.get());
+    return makeSimulation(trace, start.get());
 }

@@ -119,7 +119,7 @@ class ModelChecker : public TivaneSystem {
     TCTLExpressionHandle searchedFormula(const AbstractJob& job);
     void checkProperty(const NormalisationInfo& info, AbstractJob& job);
     // Reuse decision, refusals, trace store, start state, normalisation.
-    // Takes start (releases it when the kept one stays).
+    // Takes start (gives it back when the kept one stays).
     void prepareSearch(GlobalState* start, NormalisationInfo info, bool luAllowed);
     // The registry name "normalisation-filter" stands for; refuses one the
     // options rule out.

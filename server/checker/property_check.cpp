@@ -58,7 +58,7 @@ struct StateGuard {
     GlobalState* state;
     ~StateGuard() {
         if (state != nullptr) {
-            state->release();
+            state->giveBack();
         }
     }
     GlobalState* take() {
@@ -228,7 +228,7 @@ void ModelChecker::prepareSearch(GlobalState* given, NormalisationInfo info, boo
     keptSearch.reset();
     traceStore = options.trace != TraceKind::None ? new MemoryTraceStore() : nullptr;
     if (searchStart != nullptr) {
-        searchStart->release();
+        searchStart->giveBack();
     }
     searchStart = start.take();
     searchStart->traceIndex = traceStore ? traceStore->add(Trace::noTransition(), -1) : -1;

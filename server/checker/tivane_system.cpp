@@ -9,15 +9,15 @@
 #include "runtime/clock_info.h"
 #include "runtime/exceptions.h"
 #include "runtime/global_state.h"
+#include "runtime/process_tables.h"
 #include "runtime/query/deadlock_formula.h"
+#include "runtime/state_handle.h"
 #include "runtime/variable_info.h"
 #include "server/checker/property_builder.h"
 #include "server/collect_successor_sink.h"
 #include "server/evaluate_clock_guard_filter.h"
 
 #include <new>
-
-TivaneSystem* TivaneSystem::active = nullptr;
 
 namespace {
 
@@ -52,19 +52,24 @@ TivaneSystem::~TivaneSystem() {
     builder = nullptr;
 }
 
+TivaneSystem* TivaneSystem::getActive() {
+    return static_cast<TivaneSystem*>(ProcessTables::owner());
+}
+
 void TivaneSystem::activate() {
-    if (active == this) {
+    if (isActive()) {
         return;
     }
-    if (active != nullptr) {
-        active->deactivate();
+    if (TivaneSystem* previous = getActive()) {
+        previous->deactivate();
     }
-    active = this;
+    // Tables a failed build of another model left behind go first.
+    ProcessTables::reset(this);
     try {
         build();
         activated();
     } catch (...) {
-        releaseTables();
+        giveUpTables();
         system = nullptr;
         builder = nullptr;
         throw;
@@ -72,8 +77,6 @@ void TivaneSystem::activate() {
 }
 
 void TivaneSystem::build() {
-    // Tables a failed build of another model left behind go first.
-    clearTables();
     setDeadlockFormulaFactory(&makeDeadlockFormula);
     system = nullptr;
     builder = new CommonBuilder(model);
@@ -93,26 +96,16 @@ void TivaneSystem::build() {
 }
 
 void TivaneSystem::deactivate() {
-    if (active != this) {
+    if (!isActive()) {
         return;
     }
     deactivating();
-    releaseTables();
+    giveUpTables();
 }
 
-void TivaneSystem::releaseTables() {
+void TivaneSystem::giveUpTables() {
     cdd::cddShutdownPackage();
-    clearTables();
-    GlobalState::setCostFunction(nullptr);
-    active = nullptr;
-}
-
-void TivaneSystem::clearTables() {
-    tauClockIndex = -1;
-    ChannelInfo::clear();
-    ClockInfo::clear();
-    integerVariables.clear();
-    metaVariables.clear();
+    ProcessTables::reset();
 }
 
 SystemHandle TivaneSystem::getSystem() {
@@ -127,16 +120,8 @@ ObjectHandle<PropertyBuilder> TivaneSystem::makePropertyBuilder() {
 
 GlobalState* TivaneSystem::getInitialState() {
     activate();
-    GlobalState* initial = system->getInitialState();
-    GlobalState* copy;
-    try {
-        copy = initial->clone();
-    } catch (...) {
-        initial->release();
-        throw;
-    }
-    initial->release();
-    return copy;
+    const StateHandle initial(system->getInitialState());
+    return initial->clone();
 }
 
 GlobalState* TivaneSystem::newState() {
@@ -144,8 +129,8 @@ GlobalState* TivaneSystem::newState() {
     return system->newState();
 }
 
-void TivaneSystem::releaseState(GlobalState* state) {
-    state->release();
+void TivaneSystem::giveBackState(GlobalState* state) {
+    state->giveBack();
 }
 
 void TivaneSystem::getTransitions(GlobalState* state, std::vector<Pair>& pairs) {

@@ -4,6 +4,7 @@
 #include "foundation/object.h"
 #include "runtime/common_builder.h"
 #include "runtime/const_edge_array.h"
+#include "runtime/process_tables.h"
 #include "runtime/system.h"
 
 #include <utility>
@@ -41,11 +42,11 @@ class TivaneSystem : public base::Object {
     TivaneSystem& operator=(const TivaneSystem&) = delete;
 
     void activate();
-    // Releases the process-wide tables when this object is the active one.
+    // Gives up the process-wide tables when this object is the active one.
     void deactivate();
-    bool isActive() const { return active == this; }
-    // The active object, or null.
-    static TivaneSystem* getActive() { return active; }
+    bool isActive() const { return ProcessTables::owner() == this; }
+    // The active object (the owner of the process tables), or null.
+    static TivaneSystem* getActive();
 
     SystemHandle getSystem();
     const CommonBuilderHandle& getBuilder() const { return builder; }
@@ -54,11 +55,11 @@ class TivaneSystem : public base::Object {
     ObjectHandle<PropertyBuilder> makePropertyBuilder();
 
     // A new copy of the model's initial state (undelayed); the caller
-    // releases it. Failures of the initialiser propagate.
+    // gives it back. Failures of the initialiser propagate.
     GlobalState* getInitialState();
     // An uninitialised state block of the System.
     GlobalState* newState();
-    void releaseState(GlobalState* state);
+    void giveBackState(GlobalState* state);
     // Appends one pair per enabled transition of state: a copy of state
     // narrowed by the clock guards of all the tuple's edges, and the tuple,
     // in the transition filter's order. The pairs' states are the caller's;
@@ -69,15 +70,16 @@ class TivaneSystem : public base::Object {
     // Called after a successful activation built the System afresh (not from
     // the constructor), so that a derived object can republish its settings.
     virtual void activated() {}
-    // Called before an active object releases the tables and the diagram
+    // Called before an active object gives up the tables and the diagram
     // package, so that a derived object can drop what holds states or
     // diagrams of the current System first.
     virtual void deactivating() {}
 
   private:
     void build();
-    void releaseTables();
-    static void clearTables();
+    // Shuts the diagram package down and resets the process tables: nothing
+    // is active.
+    void giveUpTables();
 
     ZELK::TimedAutomataSystem* model;
     bool addTau;
@@ -86,8 +88,6 @@ class TivaneSystem : public base::Object {
     bool nonZeroClockReset = false;
     CommonBuilderHandle builder;
     SystemHandle system;
-
-    static TivaneSystem* active;
 };
 
 #endif

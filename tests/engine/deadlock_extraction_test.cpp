@@ -79,7 +79,7 @@ TEST_F(DeadlockExtraction, PiecesCoverTheDiagramWithinTheZone) {
                 EXPECT_TRUE(oracle::zoneInside(
                     oracle::Matrix(piece->zone->matrix(), piece->zone->matrix() + dim * dim), zone,
                     dim));
-                piece->release();
+                piece->giveBack();
             }
             ASSERT_EQ(net.statesOut(), 0u);
         }

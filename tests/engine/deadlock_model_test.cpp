@@ -48,7 +48,7 @@ class Loaded {
             s->delay();
         }
         if (!system().checkInvariants(s)) {
-            s->release();
+            s->giveBack();
             return nullptr;
         }
         return s;
@@ -78,7 +78,7 @@ class Loaded {
 
 void releaseAll(std::list<GlobalState*>& states) {
     for (GlobalState* s : states) {
-        s->release();
+        s->giveBack();
     }
     states.clear();
 }
@@ -106,8 +106,8 @@ TEST(DeadlockModel, WaitingInTheSourceKeepsItsInvariant) {
     const Constraint at3[2] = {{2, 1, makeRawBound(3, false)}, {1, 2, makeRawBound(-3, false)}};
     ASSERT_TRUE(region::constrain(three->zone, at3, 2));
     EXPECT_FALSE(deadlock->evaluate(three));
-    three->release();
-    atA->release();
+    three->giveBack();
+    atA->giveBack();
     EXPECT_EQ(m.statesOut(), 0u);
 }
 
@@ -119,7 +119,7 @@ TEST(DeadlockModel, NegationHoldsWhereSomeValuationLives) {
     const TCTLExpressionHandle deadlock = makeDeadlockFormula(m.system());
     EXPECT_TRUE(deadlock->evaluate(s));
     EXPECT_TRUE(deadlock->negate()->evaluate(s)); // A[] deadlock must not hold
-    s->release();
+    s->giveBack();
 }
 
 TEST(DeadlockModel, ConjunctionsRestrictExactlyInEitherOrder) {
@@ -167,11 +167,11 @@ TEST(DeadlockModel, TooManyIntervalsIsARefusal) {
         EXPECT_STREQ(e.what(), "Deadlock check exceeds the diagram interval limit");
     }
     EXPECT_EQ(m.statesOut(), out);
-    atU->release();
+    atU->giveBack();
     // The next check works.
     GlobalState* s = m.delayed(m.system().getInitialState());
     EXPECT_FALSE(deadlock->evaluate(s));
-    s->release();
+    s->giveBack();
     EXPECT_EQ(m.statesOut(), 0u);
 }
 
@@ -194,7 +194,7 @@ TEST(DeadlockModel, ClientTuplesAreCheckedBeforeTheyAreReplayed) {
     s->getIntegers()[0] = 1;
     tuple[0] = m.edge(0, 0);
     EXPECT_EQ(checkTransition(s, tuple, 1).status, TransitionStatus::Enabled);
-    s->release();
+    s->giveBack();
 }
 
 } // namespace

@@ -215,7 +215,7 @@ bool inPieces(const std::list<GlobalState*>& pieces, const std::vector<int64_t>&
 
 void releaseAll(std::list<GlobalState*>& states) {
     for (GlobalState* s : states) {
-        s->release();
+        s->giveBack();
     }
     states.clear();
 }
@@ -279,7 +279,7 @@ GlobalState* delayedState(Model& model, const std::vector<int>& at,
     for (const Bound& b : start) {
         const Constraint c{b.i, b.j, makeRawBound(b.c, b.strict)};
         if (!region::constrain(s->zone, &c, 1)) {
-            s->release();
+            s->giveBack();
             return nullptr;
         }
     }
@@ -287,7 +287,7 @@ GlobalState* delayedState(Model& model, const std::vector<int>& at,
         s->delay();
     }
     if (!s->system->checkInvariants(s)) {
-        s->release();
+        s->giveBack();
         return nullptr;
     }
     return s;
@@ -367,7 +367,7 @@ TEST_F(DeadlockPredicate, DiagramMatchesDirectSemanticsOnGrid) {
             }
             ++states;
             deadlocked += checkOnGrid(model, s, 4) > 0 ? 1 : 0;
-            s->release();
+            s->giveBack();
             ASSERT_EQ(model.net.statesOut(), 0u) << "round " << round;
             if (HasFailure()) {
                 FAIL() << "round " << round;
@@ -388,7 +388,7 @@ TEST_F(DeadlockPredicate, EdgeCases) {
         model.build();
         GlobalState* s = delayedState(model, {0}, {});
         EXPECT_EQ(checkOnGrid(model, s, 4), 13); // x in [0, 3] in steps of 1/4
-        s->release();
+        s->giveBack();
     }
     {
         // Invariant x <= 5, guard x >= 3 to a location without invariant.
@@ -399,7 +399,7 @@ TEST_F(DeadlockPredicate, EdgeCases) {
         model.build();
         GlobalState* s = delayedState(model, {0}, {});
         EXPECT_EQ(checkOnGrid(model, s, 5), 0);
-        s->release();
+        s->giveBack();
     }
     {
         // No invariant, guard x <= 3: x > 3 is deadlocked; urgent: also the
@@ -412,7 +412,7 @@ TEST_F(DeadlockPredicate, EdgeCases) {
             model.build();
             GlobalState* s = delayedState(model, {0}, {{1, 0, 4, false}});
             checkOnGrid(model, s, 4);
-            s->release();
+            s->giveBack();
         }
     }
     {
@@ -424,7 +424,7 @@ TEST_F(DeadlockPredicate, EdgeCases) {
         model.build();
         GlobalState* s = delayedState(model, {0}, {});
         EXPECT_GT(checkOnGrid(model, s, 4), 0);
-        s->release();
+        s->giveBack();
     }
 }
 
@@ -453,7 +453,7 @@ TEST_F(DeadlockPredicate, WaitingStaysWithinTheSourceInvariant) {
         EXPECT_LE(piece->zone->at(2, 1), makeRawBound(3, true)) << "y - x < 3";
     }
     releaseAll(pieces);
-    s->release();
+    s->giveBack();
 }
 
 // "deadlock" and its negation both hold on a state with both kinds of
@@ -480,8 +480,8 @@ TEST_F(DeadlockPredicate, NegationHoldsWhereSomeValuationIsNotDeadlocked) {
     EXPECT_EQ(text.str(), "deadlock/not deadlock");
     EXPECT_FALSE(deadlock->isConvex());
     EXPECT_FALSE(negation->isClockFree());
-    s->release();
-    late->release();
+    s->giveBack();
+    late->giveBack();
 }
 
 // A conjunction restricted atom by atom gives the same states in either order.
@@ -542,8 +542,8 @@ TEST_F(DeadlockPredicate, DiagramIntervalLimitIsARefusal) {
     EXPECT_EQ(model.net.statesOut(), out);
     GlobalState* small = delayedState(model, {1}, {{1, 0, 12, false}});
     EXPECT_TRUE(deadlock->evaluate(small));
-    small->release();
-    s->release();
+    small->giveBack();
+    s->giveBack();
     EXPECT_EQ(model.net.statesOut(), 0u);
 }
 
@@ -555,11 +555,11 @@ TEST_F(DeadlockPredicate, FormulaOutlivingItsPackageTouchesNothing) {
     TCTLExpressionHandle deadlock = makeDeadlockFormula(system);
     GlobalState* s = delayedState(model, {0}, {});
     EXPECT_TRUE(deadlock->evaluate(s));
-    s->release();
+    s->giveBack();
     cdd::cddShutdownPackage();
     cdd::cddInitPackage(64, 10000, 10000);
     cdd::cddAddClocks(static_cast<int>(ClockInfo::size()));
-    deadlock.release();
+    deadlock.drop();
     cdd::CddHandle fresh(cdd::cddTrue);
     EXPECT_EQ(fresh.ref(), cdd::cddTrue);
 }

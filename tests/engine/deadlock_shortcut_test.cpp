@@ -58,7 +58,7 @@ GlobalState* delayed(GlobalState* s) {
         s->delay();
     }
     if (!s->system->checkInvariants(s)) {
-        s->release();
+        s->giveBack();
         return nullptr;
     }
     return s;
@@ -116,7 +116,7 @@ std::vector<GlobalState*> explore(System& system, size_t limit) {
         GlobalState* s = waiting.front();
         waiting.pop_front();
         if (reached.size() >= limit) {
-            s->release();
+            s->giveBack();
             continue;
         }
         reached.push_back(s);
@@ -135,7 +135,7 @@ std::vector<GlobalState*> restricted(const TCTLExpressionHandle& formula, Global
 
 void releaseAll(std::vector<GlobalState*>& states) {
     for (GlobalState* s : states) {
-        s->release();
+        s->giveBack();
     }
     states.clear();
 }
@@ -205,7 +205,7 @@ GlobalState* narrowed(GlobalState* s, std::mt19937& random) {
                                    : Constraint{0, x, makeRawBound(-c, random() % 2 == 0)};
     GlobalState* n = s->clone();
     if (!region::constrain(n->zone, &bound, 1)) {
-        n->release();
+        n->giveBack();
         return nullptr;
     }
     return n;
@@ -224,7 +224,7 @@ void compareOnModel(std::unique_ptr<RuntimeModel> built, size_t limit, std::mt19
             pair.compare(s);
             if (GlobalState* n = narrowed(s, random)) {
                 pair.compare(n);
-                n->release();
+                n->giveBack();
             }
         }
         releaseAll(states);

@@ -43,10 +43,10 @@ bool existsGloballyFailingAt(Model& m, const TCTLExpressionHandle& phi, long fai
         }
         checker->deactivate();
     } catch (...) {
-        start->release();
+        start->giveBack();
         throw;
     }
-    start->release();
+    start->giveBack();
     return sink.reports > 0;
 }
 
@@ -82,10 +82,10 @@ bool leadsToViolationFailingAt(Model& m, const TCTLExpressionHandle& p,
         }
         checker->deactivate();
     } catch (...) {
-        start->release();
+        start->giveBack();
         throw;
     }
-    start->release();
+    start->giveBack();
     return sink.reports > 0;
 }
 

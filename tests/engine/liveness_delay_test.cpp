@@ -29,7 +29,7 @@ class Collect : public pipeline::PureSink<Pair> {
   public:
     ~Collect() override {
         for (GlobalState* s : states) {
-            s->release();
+            s->giveBack();
         }
     }
     bool put(Pair* pair) override {
@@ -195,7 +195,7 @@ struct DetectorRun {
     }
     ~DetectorRun() {
         deadlock.deactivate();
-        state->release();
+        state->giveBack();
     }
     bool deadlocked() {
         const int before = reports.reports;

@@ -165,7 +165,7 @@ TEST(LivenessPassedList, KeptFromOneSearchToTheNextUntilDeactivated) {
     EXPECT_EQ(m.store->size() - before, 2 * explored);
     checker->deactivate();
     EXPECT_EQ(sink.reports, 0);
-    start->release();
+    start->giveBack();
     EXPECT_EQ(m.statesInUse(), 0);
 }
 

@@ -84,7 +84,7 @@ TEST_F(Stacks, WaitingStackSkipsEndMarkersAndInternsTuples) {
     ASSERT_TRUE(waiting.get(out));
     EXPECT_EQ(out.second, tuple(0));
     EXPECT_FALSE(waiting.get(out));
-    s->release();
+    s->giveBack();
 }
 
 TEST_F(Stacks, WaitingStackReleasesThePiecesItHolds) {
@@ -98,12 +98,12 @@ TEST_F(Stacks, WaitingStackReleasesThePiecesItHolds) {
         ASSERT_TRUE(waiting.take(item));
         EXPECT_EQ(item.state, nullptr);
         ASSERT_NE(item.piece, nullptr);
-        item.piece->release();
+        item.piece->giveBack();
         waiting.clear();
         EXPECT_EQ(waiting.size(), 0);
         EXPECT_EQ(m.statesInUse(), 1);
         waiting.putPiece(source->clone(), source, tuple(1));
-        source->release();
+        source->giveBack();
     } // destruction releases the last piece
     EXPECT_EQ(m.statesInUse(), 0);
 }

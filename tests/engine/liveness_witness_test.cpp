@@ -67,7 +67,7 @@ bool meets(GlobalState* state, const TCTLExpressionHandle& phi) {
     phi->restrictStates(parts);
     const bool any = !parts.empty();
     for (GlobalState* s : parts) {
-        s->release();
+        s->giveBack();
     }
     return any;
 }
@@ -79,7 +79,7 @@ bool deadlockedInside(Model& m, GlobalState* state, const TCTLExpressionHandle& 
     phi->restrictStates(parts);
     const bool any = !parts.empty();
     for (GlobalState* s : parts) {
-        s->release();
+        s->giveBack();
     }
     return any;
 }
@@ -126,11 +126,11 @@ TEST_P(Witnesses, ReplayFromTheTraceStore) {
         EXPECT_TRUE(loopEnd->equalsDiscrete(loopStart));
         GlobalState* overlap = loopEnd->clone();
         EXPECT_TRUE(region::intersect(overlap->zone, loopStart->zone));
-        overlap->release();
-        loopEnd->release();
+        overlap->giveBack();
+        loopEnd->giveBack();
     }
-    loopStart->release();
-    start->release();
+    loopStart->giveBack();
+    start->giveBack();
     EXPECT_EQ(m.statesInUse(), 0);
 }
 

@@ -37,7 +37,7 @@ class Store : public pipeline::PureSink<GlobalState> {
         for (GlobalState* old : passed) {
             const int r = old->relation(state);
             if (r == 1 || r == 3) {
-                state->release();
+                state->giveBack();
                 return false;
             }
         }
@@ -47,10 +47,10 @@ class Store : public pipeline::PureSink<GlobalState> {
     }
     void clear() {
         for (GlobalState* s : passed) {
-            s->release();
+            s->giveBack();
         }
         for (GlobalState* s : waiting) {
-            s->release();
+            s->giveBack();
         }
         passed.clear();
         waiting.clear();
@@ -503,7 +503,7 @@ class Pieces : public pipeline::PureSink<GlobalState> {
     bool put(GlobalState* state) override {
         zones.push_back(std::vector<RawBound>(
             state->zone->matrix(), state->zone->matrix() + state->zone->dim * state->zone->dim));
-        state->release();
+        state->giveBack();
         return keep;
     }
     std::vector<std::vector<RawBound>> zones;

@@ -96,17 +96,17 @@ int search(RuntimeModel& m, const TCTLExpressionHandle& first, const TCTLExpress
         if (replay->getState() == nullptr) {
             ADD_FAILURE() << "the trace cannot be replayed";
         }
-        replay.release();
+        replay.drop();
         driver.reset();
     } catch (const std::bad_alloc&) {
         if (driver != nullptr) {
             driver->deactivate();
             driver.reset();
         }
-        start->release();
+        start->giveBack();
         return -1;
     }
-    start->release();
+    start->giveBack();
     return sink.goals;
 }
 

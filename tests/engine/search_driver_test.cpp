@@ -96,7 +96,7 @@ class LoggingList : public PassedWaitingList {
     bool tryAdd(GlobalState* state) override { return inner->tryAdd(state); }
     void clear() override { inner->clear(); }
     void getState(GlobalState* state) override { inner->getState(state); }
-    void release(bool dontStore) override { inner->release(dontStore); }
+    void finish(bool dontStore) override { inner->finish(dontStore); }
     bool put(GlobalState* state) override {
         if (throwAt >= 0 && puts == throwAt) {
             throw std::bad_alloc();
@@ -123,9 +123,9 @@ class LoggingList : public PassedWaitingList {
             }
             list.forwardee->getState(state);
         }
-        void release(bool dontStore) override {
+        void finish(bool dontStore) override {
             list.releases.push_back(dontStore);
-            list.forwardee->release(dontStore);
+            list.forwardee->finish(dontStore);
         }
         LoggingList& list;
     };
@@ -217,7 +217,7 @@ class DriverTest : public testing::Test {
     void runFromInitial(const std::string& query, bool silent) {
         GlobalState* start = model->system->getInitialState();
         run(query, silent, start);
-        start->release();
+        start->giveBack();
     }
 
     void expectNoLeak() {
@@ -325,7 +325,7 @@ TEST_F(DriverTest, StartStateGoesOutFirstAndIsKept) {
     ASSERT_NE(driver->getStartState(), nullptr);
     EXPECT_TRUE(driver->getStartState()->equals(start));
     EXPECT_EQ(start->traceIndex, 41); // the caller's state is untouched
-    start->release();
+    start->giveBack();
 }
 
 TEST_F(DriverTest, StopWhileTestingTheStartState) {
@@ -358,7 +358,7 @@ TEST_F(DriverTest, StartStateOutsideItsInvariant) {
     run("P.s || P.t", false, start);
     EXPECT_EQ(sink.goals, 0);
     EXPECT_EQ(driver->getList()->size(), 0);
-    start->release();
+    start->giveBack();
 }
 
 TEST_F(DriverTest, NullStateContinuesTheWaitingStates) {
@@ -407,7 +407,7 @@ TEST_F(DriverTest, MissingPiecesRaiseBug) {
             EXPECT_NE(std::string(bug.what()).find(name), std::string::npos) << bug.what();
         }
         incomplete->deactivate();
-        start->release();
+        start->giveBack();
     }
     std::unique_ptr<ReachabilityFilter> listless(makeReachabilityFilter(registry));
     settings::send(*listless, settings::SYSTEM, model->system.get());
@@ -444,7 +444,7 @@ TEST_F(DriverTest, FailureOfTheListLeavesNothingBehind) {
         driver->activate();
         EXPECT_THROW(driver->put(start), std::bad_alloc) << k;
         driver->deactivate();
-        start->release();
+        start->giveBack();
         driver.reset();
         expectNoLeak();
     }
@@ -473,7 +473,7 @@ TEST_F(DriverTest, FailuresWhileSortingOrTakingAStateLeaveNothingBehind) {
                 << k;
         }
         driver->deactivate();
-        start->release();
+        start->giveBack();
         driver.reset();
         expectNoLeak();
     }
@@ -496,7 +496,7 @@ TEST_F(DriverTest, PutBeforeActivateRaisesBug) {
     late->put(start);
     late->deactivate();
     EXPECT_EQ(sink.goals, 4);
-    start->release();
+    start->giveBack();
 }
 
 TEST_F(DriverTest, ReuseRegeneratesBranchingUnstoredStates) {
@@ -540,7 +540,7 @@ TEST_F(DriverTest, TracesReplayFromTheSearchStart) {
     start->integers->values()[0] = 1;
     start->traceIndex = store->add(ConstEdgeArray(), -1);
     run("P.u", true, start);
-    start->release();
+    start->giveBack();
     ASSERT_EQ(sink.goals, 1);
     ASSERT_NE(driver->getStartState(), nullptr);
     for (const GlobalState* from :
@@ -554,7 +554,7 @@ TEST_F(DriverTest, TracesReplayFromTheSearchStart) {
         EXPECT_EQ(replay->getState()->integers->values()[0], from == initial ? 1 : 2);
         EXPECT_TRUE(replay->atEnd());
     }
-    initial->release();
+    initial->giveBack();
 }
 
 TEST_F(DriverTest, CoveredSuccessorsAreNotNew) {

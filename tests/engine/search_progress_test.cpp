@@ -107,7 +107,7 @@ class SizedList : public PassedWaitingList {
     bool tryAdd(GlobalState* /*state*/) override { return false; }
     void clear() override {}
     void getState(GlobalState* /*state*/) override {}
-    void release(bool /*dontStore*/) override {}
+    void finish(bool /*dontStore*/) override {}
     bool put(GlobalState* /*state*/) override { return false; }
     bool get(GlobalStateReference*& /*out*/) override { return false; }
 };

@@ -51,7 +51,7 @@ class QueryFilterTest : public testing::Test {
     }
 
     void TearDown() override {
-        formula.release();
+        formula.drop();
         settings::send(filter, settings::EXPRESSION, nullptr);
         EXPECT_EQ(model->system->getFreeCount(), model->system->getBlockCount());
         cdd::cddShutdownPackage();

@@ -33,12 +33,12 @@ class RecordingSink : public pipeline::PureSink<Pair> {
     bool put(Pair* pair) override {
         if (throwAt >= 0 && static_cast<int>(seen.size()) == throwAt) {
             throwAt = -1;
-            pair->first->release(); // the failing stage drops what it took
+            pair->first->giveBack(); // the failing stage drops what it took
             throw std::bad_alloc();
         }
         seen.push_back(pair->first);
         if (release) {
-            pair->first->release();
+            pair->first->giveBack();
         }
         return true;
     }

@@ -72,7 +72,7 @@ GlobalState* stateOf(GlobalState* state) {
 template <class T>
 void releaseAll(Keep<T>& sink) {
     for (auto& item : sink.items) {
-        stateOf(item)->release();
+        stateOf(item)->giveBack();
     }
     sink.items.clear();
 }

@@ -50,7 +50,7 @@ class Collect : public pipeline::PureSink<TransitionItem> {
     }
     void releaseAll() {
         for (GlobalState* s : states) {
-            s->release();
+            s->giveBack();
         }
         states.clear();
     }
@@ -300,7 +300,7 @@ TEST(StageTransition, EnumerationMatchesBruteForceOnRandomNetworks) {
             for (const Tuple& t : got) {
                 synchronised += t.size() > 1 ? 1 : 0;
             }
-            s->release();
+            s->giveBack();
         }
         EXPECT_EQ(network.net.statesOut(), 0u);
     }
@@ -349,7 +349,7 @@ TEST(StageTransition, OrderIsInternalFirstThenChannelsWithSwapRemoval) {
         {e[s2], e[b2], e[d2]},
     };
     EXPECT_EQ(enumerated(system, s), expected);
-    s->release();
+    s->giveBack();
 }
 
 TEST(StageTransition, CommittedLocationsAndBroadcastEdgeCases) {
@@ -374,10 +374,10 @@ TEST(StageTransition, CommittedLocationsAndBroadcastEdgeCases) {
     GlobalState* committed = net.state({0, 0, 0});
     // Only a and the synchronisation taking the committed P0 part.
     EXPECT_EQ(enumerated(system, committed), (std::vector<Tuple>{{e[a]}, {e[s1], e[r0]}}));
-    committed->release();
+    committed->giveBack();
     GlobalState* free = net.state({1, 0, 0});
     EXPECT_EQ(enumerated(system, free), (std::vector<Tuple>{{e[b]}, {e[s1], e[r2]}, {e[s2]}}));
-    free->release();
+    free->giveBack();
     (void)s2;
 }
 
@@ -477,7 +477,7 @@ TEST(StageTransition, FailureDownstreamReleasesTheInputState) {
         if (line.sink.states.size() == 2) {
             // The receiver owns what it was given, and gives it back.
             line.sink.states.pop_back();
-            item.first->release();
+            item.first->giveBack();
             throw std::runtime_error("downstream");
         }
     };
@@ -508,7 +508,7 @@ TEST(StageTransition, EnumerationFailureIsReportedAndSkipsTheEdge) {
     diagnosticsEnabled = false;
     EXPECT_EQ(got, std::vector<Tuple>{{net.edges[1]}});
     EXPECT_EQ(err, "Cannot evaluate synchronisation: Division by zero at line 7\n");
-    s->release();
+    s->giveBack();
 }
 
 TEST(StageTransition, NoAllocationPerTransitionAfterWarmUp) {
@@ -525,7 +525,7 @@ TEST(StageTransition, NoAllocationPerTransitionAfterWarmUp) {
       public:
         bool put(TransitionItem* item) override {
             ++count;
-            item->first->release();
+            item->first->giveBack();
             return true;
         }
         int count = 0;
@@ -539,7 +539,7 @@ TEST(StageTransition, NoAllocationPerTransitionAfterWarmUp) {
     for (int k = 0; k < 100; ++k) {
         filter.put(model->clone());
     }
-    model->release();
+    model->giveBack();
     EXPECT_EQ(allocations, before);
     EXPECT_EQ(sink.count, 101 * 6);
 }
@@ -659,7 +659,7 @@ TEST(StageTransitionCheck, EnabledExactlyForPermutationsOfEnumeratedTuples) {
                     EXPECT_NE(check.reason, nullptr);
                 }
             }
-            s->release();
+            s->giveBack();
         }
     }
     EXPECT_GT(counts[TransitionStatus::Enabled], 300);
@@ -694,7 +694,7 @@ TEST(StageTransitionCheck, ClientTuplesThatAreNoTransition) {
     const TransitionCheck swapped = checkTransition(s, tuple, 2);
     ASSERT_EQ(swapped.status, TransitionStatus::Enabled);
     EXPECT_EQ(toTuple(swapped.tuple.get()), (Tuple{e[send], e[receive]}));
-    s->release();
+    s->giveBack();
 }
 
 } // namespace

@@ -142,7 +142,7 @@ TEST(StoreAllocFailureTest, ZoneStores) {
                     ASSERT_EQ(o.store->read(back.data(), h), dim);
                     ASSERT_EQ(back, *zone);
                     ASSERT_EQ(o.store->relation(zone->data(), dim, h), DBM_RELATION_EQUAL);
-                    o.store->release(h);
+                    o.store->giveBack(h);
                 }
             });
         // The full-matrix store allocates nothing from the heap here.
@@ -163,7 +163,7 @@ TEST(StoreAllocFailureTest, StateSets) {
             }
             set.reset();
             if (state != nullptr) {
-                state->release();
+                state->giveBack();
             }
         }
     };
@@ -272,7 +272,7 @@ TEST(StoreAllocFailureTest, DominatedLockedEntryOfAFailedAdd) {
     EXPECT_EQ(state->traceIndex, 3);
     EXPECT_EQ(state->getLocation(0)->localIndex, 2);
     set->unlock(k3);
-    state->release();
+    state->giveBack();
 }
 
 // Makes an object with its k-th allocation failing for k = 0, 1, ... until
@@ -326,7 +326,7 @@ TEST(StoreAllocFailureTest, PassedWaitingLists) {
         ~Objects() {
             list.reset();
             if (state != nullptr) {
-                state->release();
+                state->giveBack();
             }
         }
     };
@@ -346,7 +346,7 @@ TEST(StoreAllocFailureTest, PassedWaitingLists) {
         GlobalStateReference* reference = nullptr;
         while (o.list->get(reference)) {
             reference->getState(o.state);
-            reference->release(false);
+            reference->finish(false);
             ++expanded;
             const int value = o.state->getIntegers()[0];
             const int location = o.state->getLocation(0)->localIndex;
@@ -412,7 +412,7 @@ TEST(StoreAllocFailureTest, PassedLists) {
         ~Objects() {
             list.reset();
             if (state != nullptr) {
-                state->release();
+                state->giveBack();
             }
         }
     };

@@ -75,7 +75,7 @@ void runIndexTrace(bool compact, unsigned seed, IndexTraceCounts& counts) {
     for (StateKey key : keys) {
         set->unlock(key);
     }
-    state->release();
+    state->giveBack();
 }
 
 TEST(StoreEntryIndexTest, MirrorsTheHashChainsThroughGrowthRemovalAndClear) {

@@ -85,7 +85,7 @@ std::vector<Node> listSearch(World& world, PassedWaitingList& list) {
     GlobalStateReference* reference = nullptr;
     while (list.get(reference)) {
         reference->getState(state);
-        reference->release(false);
+        reference->finish(false);
         const Node n{state->getLocation(0)->localIndex, state->getIntegers()[0]};
         order.push_back(n);
         for (const Node& s : successors(n)) {
@@ -94,7 +94,7 @@ std::vector<Node> listSearch(World& world, PassedWaitingList& list) {
         }
     }
     list.deactivate();
-    state->release();
+    state->giveBack();
     return order;
 }
 
@@ -161,10 +161,10 @@ TEST(StoreListsTest, DominatedWaitingStateIsReplacedInPlace) {
     while (list->get(reference)) {
         reference->getState(state);
         handed.push_back(state->traceIndex);
-        reference->release(false);
+        reference->finish(false);
     }
     EXPECT_EQ(handed, (std::vector<int>{3, 2}));
-    state->release();
+    state->giveBack();
 }
 
 TEST(StoreListsTest, ReleaseWithAndWithoutStoring) {
@@ -180,11 +180,11 @@ TEST(StoreListsTest, ReleaseWithAndWithoutStoring) {
         // Released with true: the state may come again and is handed out again.
         ASSERT_TRUE(list->put(state));
         ASSERT_TRUE(list->get(reference));
-        reference->release(true);
+        reference->finish(true);
         EXPECT_TRUE(list->put(state));
         ASSERT_TRUE(list->get(reference));
         // Released with false: it is passed.
-        reference->release(false);
+        reference->finish(false);
         const bool again = list->put(state);
         EXPECT_EQ(again, bitState); // bit-state queues it, but get skips it
         EXPECT_FALSE(list->get(reference));
@@ -195,7 +195,7 @@ TEST(StoreListsTest, ReleaseWithAndWithoutStoring) {
         list->clear();
         EXPECT_EQ(list->size(), 0);
         EXPECT_FALSE(list->get(reference));
-        state->release();
+        state->giveBack();
     }
 }
 
@@ -210,14 +210,14 @@ TEST(StoreListsTest, EnumeratePassed) {
     GlobalStateReference* reference = nullptr;
     while (passed->get(reference)) {
         reference->getState(state);
-        reference->release(true); // does nothing
+        reference->finish(true); // does nothing
         seen.insert({state->getLocation(0)->localIndex, state->getIntegers()[0]});
     }
     const std::vector<Node> all = referenceSearch(false);
     EXPECT_EQ(seen, std::set<Node>(all.begin(), all.end()));
     std::unique_ptr<PassedWaitingList> bits(makeBitStateHashingPassedWaitingList(0));
     EXPECT_EQ(bits->enumeratePassed(), nullptr);
-    state->release();
+    state->giveBack();
 }
 
 TEST(StoreListsTest, BitStateCounts) {
@@ -269,11 +269,11 @@ TEST(StoreListsTest, BitStateCounts) {
         EXPECT_TRUE(list->put(b));
         GlobalStateReference* reference = nullptr;
         ASSERT_TRUE(list->get(reference));
-        reference->release(false);
+        reference->finish(false);
         EXPECT_FALSE(list->get(reference));
     }
-    a->release();
-    b->release();
+    a->giveBack();
+    b->giveBack();
 }
 
 TEST(StoreListsTest, PassedListsPutTwice) {
@@ -293,7 +293,7 @@ TEST(StoreListsTest, PassedListsPutTwice) {
         list->clear();
         EXPECT_FALSE(list->contains(a));
     }
-    a->release();
+    a->giveBack();
 }
 
 TEST(StoreListsTest, Orders) {
@@ -355,8 +355,8 @@ TEST(StoreListsTest, PriorityOrder) {
     auto& cloned = static_cast<PriorityOrder<StateKey>&>(*clone);
     EXPECT_FALSE(cloned.isRandomised());
     EXPECT_FALSE(cloned.hasFunction());
-    five->release();
-    three->release();
+    five->giveBack();
+    three->giveBack();
 }
 
 ExpressionHandle integerMeasure(int slot) {
@@ -387,11 +387,11 @@ TEST(StoreListsTest, SweepLineLayers) {
     ASSERT_TRUE(list->get(reference));
     reference->getState(state);
     EXPECT_EQ(state->traceIndex, 2);
-    reference->release(false);
+    reference->finish(false);
     ASSERT_TRUE(list->get(reference));
     reference->getState(state);
     EXPECT_EQ(state->traceIndex, 1);
-    reference->release(false);
+    reference->finish(false);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "advancing to (0 -1073741823)\nadvancing to (0 0)\n");
 
@@ -405,13 +405,13 @@ TEST(StoreListsTest, SweepLineLayers) {
     EXPECT_EQ(list->size(), 2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "inserting (4 4)\n");
     ASSERT_TRUE(list->get(reference));
-    reference->release(false);
+    reference->finish(false);
 
     testing::internal::CaptureStderr();
     ASSERT_TRUE(list->get(reference));
     reference->getState(state);
     EXPECT_EQ(state->traceIndex, 4);
-    reference->release(false);
+    reference->finish(false);
     // Behind the current layer (4 4): regressing, marked, into layer (0 0).
     world.fill(state, Spec{{1}, {0, 1}, {0}, oracle::universe(2), 5, 1});
     EXPECT_TRUE(list->put(state));
@@ -422,7 +422,7 @@ TEST(StoreListsTest, SweepLineLayers) {
     while (list->get(reference)) {
         reference->getState(state);
         later.push_back(state->traceIndex);
-        reference->release(true); // marked states stay stored
+        reference->finish(true); // marked states stay stored
     }
     EXPECT_EQ(later, (std::vector<int>{5, 6}));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
@@ -449,7 +449,7 @@ TEST(StoreListsTest, SweepLineLayers) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_THROW(list->tryAdd(state), Bug);
     EXPECT_THROW(list->enumeratePassed(), Bug);
-    state->release();
+    state->giveBack();
 }
 
 } // namespace

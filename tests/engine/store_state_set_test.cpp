@@ -378,7 +378,7 @@ void runTrace(int kind, uint32_t dim, unsigned seed, bool withCost) {
     for (const Key& k : keys) {
         set->unlock(k.key);
     }
-    state->release();
+    state->giveBack();
 }
 
 TEST(StoreStateSetTest, RandomTracesAgainstTheReference) {
@@ -425,7 +425,7 @@ TEST(StoreStateSetTest, EnumerationOrderIndependentOfTheHeap) {
                 order.push_back(state->traceIndex);
             }
             orders.push_back(order);
-            state->release();
+            state->giveBack();
         }
         EXPECT_EQ(orders[0], orders[1]) << kind;
         EXPECT_GT(orders[0].size(), 10u);
@@ -449,7 +449,7 @@ TEST(StoreStateSetTest, MetaValuesDoNotDistinguish) {
         set->getState(key, state);
         EXPECT_EQ(state->getMetaVariables()[0], 5);
         set->unlock(key);
-        state->release();
+        state->giveBack();
     }
 }
 
@@ -487,7 +487,7 @@ TEST(StoreStateSetTest, DominatingALockedEntryForwardsItsKey) {
         set->remove(third);
         set->unlock(third);
         EXPECT_EQ(static_cast<AbstractStateSet&>(*set).storedCount(), 1u);
-        state->release();
+        state->giveBack();
     }
 }
 
@@ -510,7 +510,7 @@ TEST(StoreStateSetTest, ClearKeepsLockedAndMarkedEntries) {
         world.fill(state, Spec{{1}, {0}, {0}, oracle::universe(2), 1, 1});
         EXPECT_TRUE(set->contains(state));
         set->unlock(locked);
-        state->release();
+        state->giveBack();
     }
 }
 
@@ -543,7 +543,7 @@ TEST(StoreStateSetTest, ReduceAfterAnAddIsIgnored) {
         EXPECT_EQ(world.specOf(state).integers, spec.integers);
         set->unlock(key);
     }
-    state->release();
+    state->giveBack();
 }
 
 TEST(StoreStateSetTest, ConvexHullWidens) {
@@ -582,7 +582,7 @@ TEST(StoreStateSetTest, ConvexHullWidens) {
     EXPECT_EQ(world.specOf(state).zone, oracle::universe(2));
     EXPECT_EQ(static_cast<AbstractStateSet&>(*set).storedCount(), 1u);
     set->unlock(key);
-    state->release();
+    state->giveBack();
 }
 
 TEST(StoreStateSetTest, CloneEmptyKeepsTheConfiguration) {

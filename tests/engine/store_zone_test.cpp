@@ -94,7 +94,7 @@ TEST(StoreZoneTest, OneClockZoneIsTheNullHandle) {
         EXPECT_EQ(store.zones->read(out, nullptr), 1u);
         EXPECT_EQ(out[0], BOUND_LE_ZERO);
         EXPECT_EQ(store.zones->relation(zone, 1, nullptr), DBM_RELATION_EQUAL);
-        store.zones->release(nullptr);
+        store.zones->giveBack(nullptr);
         bool exact = false;
         settings::send(*store.zones, settings::EXACT_RELATION, &exact);
         EXPECT_EQ(store.zones->relation(zone, 1, nullptr), DBM_RELATION_SUBSET);
@@ -133,7 +133,7 @@ TEST(StoreZoneTest, ReferenceCountSticksAtTheTop) {
             h = store.zones->store(a.data(), 3, hashOf(a));
         }
         EXPECT_EQ(AbstractZoneStorage::referenceCount(h), 0xffffu);
-        store.zones->release(h);
+        store.zones->giveBack(h);
         EXPECT_EQ(AbstractZoneStorage::referenceCount(h), 0xffffu);
         EXPECT_EQ(store.table().getCount(), 1);
         EXPECT_EQ(store.zones->store(a.data(), 3, hashOf(a)), h);
@@ -162,11 +162,11 @@ TEST(StoreZoneTest, ReleaseAfterGrowthAndSharedBuckets) {
         const Matrix& first = zones[0];
         const ZoneHandle other = store.zones->store(first.data(), 2, hashOf(first) ^ 0xffff0000u);
         EXPECT_NE(other, handles[0]);
-        store.zones->release(other);
+        store.zones->giveBack(other);
         // Release in an order unlike the insertion order.
         for (size_t k = 0; k < handles.size(); ++k) {
             const size_t i = (k * 7919) % handles.size();
-            store.zones->release(handles[i]);
+            store.zones->giveBack(handles[i]);
         }
         EXPECT_EQ(store.table().getCount(), 0);
         // The freed words are reused and everything can be stored again.

@@ -33,7 +33,7 @@ class TraceReplay : public testing::Test {
         initial = model->system->getInitialState();
     }
     void TearDown() override {
-        initial->release();
+        initial->giveBack();
         EXPECT_EQ(model->system->getFreeCount(), model->system->getBlockCount());
     }
 
@@ -129,7 +129,7 @@ class AnsweringSink : public pipeline::PureSink<std::pair<GlobalState*, ConstEdg
         if (store != nullptr && nestedAdd) {
             store->add(pair->second, seenIndex); // a deeper recording stage's entry
         }
-        pair->first->release();
+        pair->first->giveBack();
         if (fail) {
             throw std::bad_alloc();
         }

@@ -51,7 +51,7 @@ TEST(ObjectHandle, NullToFullAndBack) {
     std::vector<std::string> log;
     ObjectHandle<Counted> h;
     EXPECT_TRUE(h.isNull());
-    h.release(); // an empty handle releases nothing
+    h.drop(); // an empty handle drops nothing
     h = new Counted(log);
     ASSERT_FALSE(h.isNull());
     EXPECT_EQ(h->getRefCount(), 1);
@@ -66,7 +66,7 @@ TEST(ObjectHandle, RawPointerJoinsExistingHandles) {
     {
         ObjectHandle<Counted> second(first.get());
         EXPECT_EQ(first->getRefCount(), 2);
-        first.release();
+        first.drop();
         EXPECT_TRUE(log.empty());
         EXPECT_EQ(second->getRefCount(), 1);
     }
@@ -91,8 +91,8 @@ TEST(ObjectHandle, DeletesOnceThroughMostDerivedDestructor) {
     {
         ObjectHandle<base::Object> h(new Derived(log, "d"));
         ObjectHandle<base::Object> copy = h;
-        copy.release();
-        h.release(); // an explicit release followed by the destructor
+        copy.drop();
+        h.drop(); // an explicit drop followed by the destructor
     }
     EXPECT_EQ(log, (std::vector<std::string>{"~Derived d", "~Counted d"}));
 }

@@ -111,7 +111,7 @@ class AccessAnalysis : public ::testing::Test {
                 }
             }
         }
-        s->release();
+        s->giveBack();
         return result;
     }
 

@@ -158,7 +158,7 @@ TEST(BuilderFaults, AssignedValueParametersAreNotTheirArguments) {
     // The variable P.v starts with the argument.
     GlobalState* s = m->system->getInitialState();
     EXPECT_EQ(s->getIntegers()[integerVariables.find("P.v")], 1);
-    s->release();
+    s->giveBack();
 }
 
 // The same with a plain int parameter: P.v ranges over the int type, so
@@ -203,7 +203,7 @@ TEST(BuilderFaults, ReferenceMembersDenoteTheirArguments) {
     EXPECT_EQ(ClockInfo::at(6).name, "c[2]");
     GlobalState* s = m->system->getInitialState();
     EXPECT_TRUE(m->query("Q.r.i == 3 && Q.r.j == 4")->evaluate(s));
-    s->release();
+    s->giveBack();
 }
 
 // Queries resolve in the global scope and append their code to the model's
@@ -221,7 +221,7 @@ TEST(BuilderFaults, QueriesAppendToTheModelsProgram) {
     EXPECT_GE(code->getEntry(), built);
     GlobalState* s = m->system->getInitialState();
     EXPECT_TRUE(q->evaluate(s));
-    s->release();
+    s->giveBack();
 }
 
 TEST(BuilderFaults, UnassignedValueParametersAreTheirArguments) {
@@ -246,7 +246,7 @@ TEST(BuilderFaults, BoundsOutsideTheWindowAtRunTimeDisableTheGuard) {
         process("trans s -> t { guard x < f(); };"));
     GlobalState* s = m->system->getInitialState();
     EXPECT_FALSE(m->system->getProcess(0)->getEdges()[0]->applyClockGuard(s));
-    s->release();
+    s->giveBack();
 }
 
 TEST(BuilderFaults, ConstantsHoldAnyValue) {
@@ -256,7 +256,7 @@ TEST(BuilderFaults, ConstantsHoldAnyValue) {
     EXPECT_EQ(s->getIntegers()[0], 1);
     EXPECT_TRUE(m->query("BIG == 2000000000")->evaluate(s));
     EXPECT_TRUE(m->system->getProcess(0)->getEdges()[0]->evaluateDataGuard(s));
-    s->release();
+    s->giveBack();
 }
 
 TEST(BuilderFaults, TheCheckerRefusesNonConvexClockGuards) {
@@ -286,7 +286,7 @@ TEST(BuilderFaults, ProcessArgumentsFramesAndMembers) {
     TCTLExpressionHandle k = m->query("P.k <= 2");
     EXPECT_EQ(dynamic_cast<const ClockExpr&>(*k).getConstraints().front().getClocksOfI(),
               std::set<int>{1});
-    s->release();
+    s->giveBack();
 }
 
 TEST(BuilderFaults, ReferenceParametersBoundToValues) {
@@ -295,7 +295,7 @@ TEST(BuilderFaults, ReferenceParametersBoundToValues) {
                                     "P = T(2 + 3, a[2]);\nsystem P;\n");
     GlobalState* s = m->system->getInitialState();
     EXPECT_TRUE(m->query("P.c == 5 && P.e == 6")->evaluate(s));
-    s->release();
+    s->giveBack();
 }
 
 TEST(BuilderFaults, ConstantCacheAndDataExpressions) {

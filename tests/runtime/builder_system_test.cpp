@@ -93,7 +93,7 @@ class BuilderSystem : public ::testing::Test {
     void SetUp() override { m = RuntimeModel::fromXml(FIXTURE); }
     void TearDown() override {
         for (GlobalState* s : held) {
-            s->release();
+            s->giveBack();
         }
     }
     GlobalState* initial() {

@@ -376,7 +376,7 @@ TEST(CallStackNeed, QueriesCompiledLaterGrowTheStack) {
     GlobalState* initial = m->system->getInitialState();
     EXPECT_TRUE(holds->evaluate(initial));
     EXPECT_FALSE(fails->evaluate(initial));
-    initial->release();
+    initial->giveBack();
     program->setStackLimit(grown);
     EXPECT_NO_THROW(m->query("f400() != 0"));
     try {

@@ -55,7 +55,7 @@ TEST(CompilerAllocation, RunsAllocateNothingUnlessTheyFail) {
     const long beforeCheck = allocations;
     delete new std::string(64, 'x');
     EXPECT_GT(allocations - beforeCheck, 0) << "the counter counts";
-    global->release();
+    global->giveBack();
 }
 
 } // namespace

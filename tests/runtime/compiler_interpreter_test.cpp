@@ -272,7 +272,7 @@ class ClockTestOnZones : public InterpreterTest {
         system = new System(0, 0);
         global = system->newState();
     }
-    void TearDown() override { global->release(); }
+    void TearDown() override { global->giveBack(); }
 
     // Whether a grid point lies in the zone and satisfies x_i - x_j < c
     // (strict) or <= c. Coordinates are thirds: a zone over two clocks with

@@ -38,8 +38,8 @@ TEST(FormulaAllocation, GuardsAndInvariantsAllocateNothing) {
     }
     EXPECT_EQ(allocations, before);
     EXPECT_GT(held, 2000);
-    work->release();
-    sample->release();
+    work->giveBack();
+    sample->giveBack();
 }
 
 } // namespace

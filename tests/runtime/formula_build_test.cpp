@@ -80,7 +80,7 @@ class FormulaBuild : public ::testing::Test {
         state = m->system->getInitialState();
     }
     void TearDown() override {
-        state->release();
+        state->giveBack();
         setDeadlockFormulaFactory(nullptr);
     }
     Shape shape(const std::string& query) {
@@ -303,7 +303,7 @@ TEST_F(FormulaBuild, RandomComparisonsAgainstAPointEvaluator) {
             }
         }
         for (GlobalState* kept : states) {
-            kept->release();
+            kept->giveBack();
         }
     }
     EXPECT_GT(nonEmpty, 100);

@@ -177,7 +177,7 @@ TEST_F(FormulaGrid, RestrictStatesKeepsExactlyThePointsWhereTheFormulaHolds) {
             ASSERT_EQ(inside, holds(*f, v)) << "round " << round << " at " << v[1] << "," << v[2];
         });
         for (GlobalState* s : states) {
-            s->release();
+            s->giveBack();
         }
         ASSERT_EQ(statesInUse(), 0u);
     }
@@ -225,7 +225,7 @@ TEST_F(FormulaGrid, EvaluateNarrowsTheZoneOfAConvexFormula) {
         forEachPoint([&](const Point& v) {
             ASSERT_EQ(result && zoneContains(s->zone, v), holds(*f, v)) << round;
         });
-        s->release();
+        s->giveBack();
     }
     EXPECT_GT(held, 20);
 }
@@ -287,7 +287,7 @@ TEST_F(FormulaGrid, AFalseLeftSideLeavesTheZoneAlone) {
     EXPECT_FALSE(f->evaluate(s));
     EXPECT_TRUE(region::equals(s->zone, before));
     region::destroy(before);
-    s->release();
+    s->giveBack();
 }
 
 TEST_F(FormulaGrid, NormalFormOfTwoDisjunctionsIsTheirCrossProduct) {
@@ -315,7 +315,7 @@ TEST_F(FormulaGrid, OfTwoEqualStatesTheRightSidesCloneSurvives) {
     ASSERT_EQ(states.size(), 1u);
     EXPECT_NE(states.front(), s);
     EXPECT_EQ(s->getBlockKind(), GlobalState::BlockKind::Free);
-    states.front()->release();
+    states.front()->giveBack();
     EXPECT_EQ(statesInUse(), 0u);
 }
 
@@ -337,7 +337,7 @@ TEST_F(FormulaGrid, OnlyStatesOfTheSameTraceIndexCoverEachOther) {
     EXPECT_EQ(states.back()->zone->at(1, 0), 3);
     EXPECT_EQ(a->getBlockKind(), GlobalState::BlockKind::Free);
     for (GlobalState* s : states) {
-        s->release();
+        s->giveBack();
     }
     EXPECT_EQ(statesInUse(), 0u);
 }
@@ -361,7 +361,7 @@ TEST_F(FormulaGrid, AFailingSideReturnsTheClonesToTheFreeList) {
         // Only the states of the list remain in use, as far as they were handled.
         EXPECT_EQ(statesInUse(), states.size()) << failOnLeft;
         for (GlobalState* s : states) {
-            s->release();
+            s->giveBack();
         }
         EXPECT_EQ(statesInUse(), 0u);
     }
@@ -391,7 +391,7 @@ TEST_F(FormulaGrid, RawBoundsAndWeakLowerBounds) {
         EXPECT_TRUE(f.constrainWithWeakLowerBounds(s, zone));
         EXPECT_EQ(zone->at(c.i, c.j), c.weakRaw);
         region::destroy(zone);
-        s->release();
+        s->giveBack();
     }
 }
 
@@ -407,7 +407,7 @@ TEST_F(FormulaGrid, BoundsOutsideTheClockWindowCannotBeEvaluated) {
                                    {}, {}, 0, 0));
     EXPECT_TRUE(edge.evaluate(s));
     region::destroy(before);
-    s->release();
+    s->giveBack();
 }
 
 } // namespace

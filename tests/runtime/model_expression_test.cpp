@@ -62,7 +62,7 @@ TEST_F(ExpressionTest, CommaSeesTheLeftSidesAssignment) {
         new doubles::FunctionExpression([](PublicState* p) { return p->getIntegers()[0] * 10; });
     ExpressionHandle comma = new CommaExpression(doubles::assignInteger(0, 4), read);
     EXPECT_EQ(comma->evaluate(s), 40);
-    s->release();
+    s->giveBack();
 }
 
 TEST_F(ExpressionTest, BinaryOperandsRightFirstAndAFailingRightStopsTheLeft) {
@@ -92,7 +92,7 @@ TEST_F(ExpressionTest, BinaryOperandsRightFirstAndAFailingRightStopsTheLeft) {
     EXPECT_EQ(recorder.getResets()[1].clock, 1u);
     EXPECT_EQ(s->zone->at(1, 0), BOUND_LE_ZERO) << "the recorder leaves the state alone";
     EXPECT_EQ(s->zone->at(2, 0), BOUND_LE_ZERO);
-    s->release();
+    s->giveBack();
 
     order.clear();
     auto* leftCounter = static_cast<doubles::FunctionExpression*>(left.get());
@@ -136,7 +136,7 @@ TEST_F(ExpressionTest, StateExpressionAndIncrementMeta) {
     EXPECT_EQ(s->getMetaVariables()[0], 2);
     RegionRecorder recorder(s);
     EXPECT_THROW(increment->evaluate(&recorder), Bug);
-    s->release();
+    s->giveBack();
 }
 
 // The range of a product by brute force over small intervals, in 64 bits.

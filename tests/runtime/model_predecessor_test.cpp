@@ -82,7 +82,7 @@ TEST_F(PredecessorTest, ResetsUndoneAndGuardsAppliedAgainstGridPoints) {
                 if (c.i == c.j || !target->constrain(&c, 1)) {
                     target->copy(keep);
                 }
-                keep->release();
+                keep->giveBack();
             }
             std::vector<RawBound> zone(target->zone->matrix(), target->zone->matrix() + dim * dim);
             network.system->predecessorZone(source, tuple.data(), target->zone);
@@ -110,8 +110,8 @@ TEST_F(PredecessorTest, ResetsUndoneAndGuardsAppliedAgainstGridPoints) {
                     (expected ? inside : outside)++;
                 }
             }
-            source->release();
-            target->release();
+            source->giveBack();
+            target->giveBack();
         }
     }
     EXPECT_GT(inside, 5000);
@@ -150,8 +150,8 @@ TEST_F(PredecessorTest, AResetOutsideTheZoneHasNoPredecessor) {
     ASSERT_FALSE(region::constrainEqual(target->zone, 2, 9));
     network.system->predecessorZone(source, tuple, target->zone);
     EXPECT_TRUE(region::isEmpty(target->zone));
-    source->release();
-    target->release();
+    source->giveBack();
+    target->giveBack();
 }
 
 } // namespace

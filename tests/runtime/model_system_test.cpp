@@ -49,11 +49,11 @@ TEST_F(SystemTest, GuardFailuresAreFalseAndReportedOnlyWithDiagnostics) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(transition.applyClockGuards(s));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    transition.release();
+    transition.giveBack();
     // Update failures pass through.
     edge->setUpdate(doubles::failing("Out of range at line 6"), "x = 9");
     EXPECT_THROW(edge->applyUpdate(s), CannotEvaluateExpression);
-    s->release();
+    s->giveBack();
 }
 
 TEST_F(SystemTest, PrioritisedTransitionsCopyTheTupleAndShareItShallowly) {
@@ -76,12 +76,12 @@ TEST_F(SystemTest, PrioritisedTransitionsCopyTheTupleAndShareItShallowly) {
     s->delay();
     EXPECT_TRUE(a.applyClockGuards(s));
     EXPECT_EQ(s->zone->at(1, 0), makeRawBound(3, false)) << "guards narrow the zone";
-    b.release(); // frees the array for both copies (ASan reports a second free)
+    b.giveBack(); // frees the array for both copies (ASan reports a second free)
     Edge* none[1] = {nullptr};
     PrioritisedTransition empty(none);
     EXPECT_TRUE(empty.applyClockGuards(s));
-    empty.release();
-    s->release();
+    empty.giveBack();
+    s->giveBack();
 }
 
 TEST_F(SystemTest, InvariantsNarrowTheZoneAndFailuresViolateThem) {
@@ -103,7 +103,7 @@ TEST_F(SystemTest, InvariantsNarrowTheZoneAndFailuresViolateThem) {
     EXPECT_FALSE(network.system->checkInvariants(s));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Cannot evaluate invariant: Bad index at line 9\n");
-    s->release();
+    s->giveBack();
 }
 
 TEST_F(SystemTest, CommittedUrgentAndStoreLocations) {
@@ -130,7 +130,7 @@ TEST_F(SystemTest, CommittedUrgentAndStoreLocations) {
     EXPECT_EQ(network.system->countCommitted(s), 1);
     EXPECT_TRUE(network.system->inUrgentLocation(s));
     EXPECT_TRUE(network.system->outsideStoreLocations(both, s));
-    s->release();
+    s->giveBack();
 }
 
 TEST_F(SystemTest, UpdatesChainAndTheDepthCounterIsAddedOnce) {
@@ -155,7 +155,7 @@ TEST_F(SystemTest, UpdatesChainAndTheDepthCounterIsAddedOnce) {
     EXPECT_NE(dynamic_cast<CommaExpression*>(system.getAfterUpdate().get()), nullptr);
     system.addBeforeUpdate(doubles::value(8));
     EXPECT_EQ(system.getBeforeUpdate()->evaluate(s), 8);
-    s->release();
+    s->giveBack();
 }
 
 // Records the walk.
@@ -271,7 +271,7 @@ TEST_F(SystemTest, UrgentSynchronisationAgainstBruteForce) {
         ASSERT_EQ(text, lines) << "round " << round;
         reported += evaluations;
         positives += expected ? 1 : 0;
-        s->release();
+        s->giveBack();
     }
     EXPECT_GT(positives, 100);
     EXPECT_LT(positives, 1800);
@@ -293,7 +293,7 @@ TEST_F(SystemTest, UrgentSynchronisationEdgeCases) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(network.system->hasEnabledUrgentSync(s));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        s->release();
+        s->giveBack();
     }
     fixture::resetTables();
     fixture::declareClocks(1);
@@ -312,7 +312,7 @@ TEST_F(SystemTest, UrgentSynchronisationEdgeCases) {
         EXPECT_FALSE(network.system->hasEnabledUrgentSync(s));
         broadcast->setGuard(doubles::value(1), doubles::holds(), "");
         EXPECT_TRUE(network.system->hasEnabledUrgentSync(s));
-        s->release();
+        s->giveBack();
     }
     {
         // The sender's synchronisation is evaluated before its guard; a failing
@@ -334,7 +334,7 @@ TEST_F(SystemTest, UrgentSynchronisationEdgeCases) {
                   "Cannot evaluate synchronisation: Bad channel index at line 2\n");
         EXPECT_EQ(evaluationsOf(brokenGuard), 0)
             << "the failing sync ends the edge before its guard";
-        s->release();
+        s->giveBack();
     }
     {
         // Pairs are taken with the first process before the second only: the
@@ -356,7 +356,7 @@ TEST_F(SystemTest, UrgentSynchronisationEdgeCases) {
         EXPECT_EQ(evaluationsOf(receiverSync), 1);
         EXPECT_EQ(evaluationsOf(senderSync), 1);
         EXPECT_EQ(evaluationsOf(senderGuard), 1);
-        s->release();
+        s->giveBack();
     }
 }
 

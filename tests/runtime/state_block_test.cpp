@@ -95,7 +95,7 @@ TEST_F(StateBlockTest, EveryLayoutHoldsEveryPartInsideItsBlock) {
                     EXPECT_EQ(s->integers->count, i) << "neighbours untouched";
                     EXPECT_EQ(s->metas->count, m);
                     EXPECT_EQ(s->zone->dim, d);
-                    s->release();
+                    s->giveBack();
                 }
             }
         }
@@ -113,7 +113,7 @@ TEST_F(StateBlockTest, RecycledBlocksKeepEveryField) {
     s->zone->at(1, 0) = makeRawBound(7, false);
     s->storeFlag = 1;
     s->traceIndex = 12;
-    s->release();
+    s->giveBack();
     EXPECT_EQ(system.getFreeCount(), 1u);
     GlobalState* again = system.newState();
     ASSERT_EQ(again, s) << "the last released block is handed out again";
@@ -123,7 +123,7 @@ TEST_F(StateBlockTest, RecycledBlocksKeepEveryField) {
     EXPECT_EQ(again->zone->at(1, 0), makeRawBound(7, false));
     EXPECT_EQ(again->storeFlag, 1);
     EXPECT_EQ(again->traceIndex, 12);
-    again->release();
+    again->giveBack();
     EXPECT_EQ(system.getBlockCount(), 1u);
 }
 
@@ -149,9 +149,9 @@ TEST_F(StateBlockTest, CopiesCompareEqualAndMetasNeverDistinguish) {
     GlobalState* c = a->cloneDiscrete();
     EXPECT_TRUE(c->equalsDiscrete(a));
     EXPECT_EQ(c->traceIndex, 4);
-    a->release();
-    b->release();
-    c->release();
+    a->giveBack();
+    b->giveBack();
+    c->giveBack();
 }
 
 TEST_F(StateBlockTest, RelationOfZonesAndCosts) {
@@ -186,17 +186,17 @@ TEST_F(StateBlockTest, RelationOfZonesAndCosts) {
     EXPECT_EQ(big->relation(twin), 3);
     GlobalState::setCostFunction(nullptr);
     EXPECT_EQ(big->getCost(), 0);
-    big->release();
-    small->release();
-    twin->release();
+    big->giveBack();
+    small->giveBack();
+    twin->giveBack();
 }
 
 TEST_F(StateBlockTest, ReleasingAFreeStateOrACallersCopyIsRefused) {
     fixture::Network network = makeNetwork(1, 1, 0, 2);
     System& system = *network.system;
     GlobalState* s = system.getInitialState();
-    s->release();
-    EXPECT_THROW(s->release(), Bug);
+    s->giveBack();
+    EXPECT_THROW(s->giveBack(), Bug);
     EXPECT_EQ(system.getFreeCount(), 1u) << "the free list holds the block once";
 
     s = system.newState();
@@ -204,10 +204,10 @@ TEST_F(StateBlockTest, ReleasingAFreeStateOrACallersCopyIsRefused) {
     GlobalState* copy = s->cloneInto(memory.data());
     EXPECT_TRUE(copy->equals(s));
     EXPECT_EQ(copy->system, &system);
-    EXPECT_THROW(copy->release(), Bug);
+    EXPECT_THROW(copy->giveBack(), Bug);
     EXPECT_EQ(system.getFreeCount(), 0u);
     EXPECT_EQ(system.constructState(nullptr), nullptr);
-    s->release();
+    s->giveBack();
 }
 
 TEST_F(StateBlockTest, TableChangesAfterTheFirstBlockAreRefused) {
@@ -215,7 +215,7 @@ TEST_F(StateBlockTest, TableChangesAfterTheFirstBlockAreRefused) {
     System& system = *network.system;
     const uint32_t before = system.getStateSize();
     GlobalState* s = system.newState();
-    s->release();
+    s->giveBack();
     for (int change = 0; change < 3; ++change) {
         SCOPED_TRACE(change);
         if (change == 0) {
@@ -248,12 +248,12 @@ TEST_F(StateBlockTest, InitialStateAndFailingInitialiser) {
             EXPECT_EQ(s->zone->at(i, j), BOUND_LE_ZERO);
         }
     }
-    s->release();
+    s->giveBack();
 
     system.setInitialiser(doubles::assignInteger(1, 50));
     s = system.getInitialState();
     EXPECT_EQ(s->getIntegers()[1], 50);
-    s->release();
+    s->giveBack();
 
     system.setInitialiser(doubles::failing("Division by zero at line 3"));
     const uint32_t freeBefore = system.getFreeCount();
@@ -268,11 +268,11 @@ TEST_F(StateBlockTest, ASystemDroppedWithStatesOutFreesEveryBlock) {
     for (int k = 0; k < 5; ++k) {
         out.push_back(network.system->newState());
     }
-    out[0]->release();
+    out[0]->giveBack();
     EXPECT_EQ(network.system->getBlockCount(), 5u);
     EXPECT_EQ(network.system->getFreeCount(), 1u);
     network.processes.clear();
-    network.system.release();
+    network.system.drop();
 }
 
 TEST_F(StateBlockTest, DelayResetAndUnboundedZones) {
@@ -289,7 +289,7 @@ TEST_F(StateBlockTest, DelayResetAndUnboundedZones) {
     EXPECT_EQ(s->zone->at(0, 2), makeRawBound(-1, false));
     s->delay();
     EXPECT_TRUE(s->isZoneUnbounded());
-    s->release();
+    s->giveBack();
 }
 
 TEST_F(StateBlockTest, ConstrainAnswersFalseOnceTheZoneIsEmpty) {
@@ -306,7 +306,7 @@ TEST_F(StateBlockTest, ConstrainAnswersFalseOnceTheZoneIsEmpty) {
     EXPECT_FALSE(s->constrain(&other, 1));
     EXPECT_FALSE(s->constrain(contradiction, 1));
     EXPECT_FALSE(s->constrain(contradiction, 0)) << "no constraints on an empty zone";
-    s->release();
+    s->giveBack();
 }
 
 } // namespace

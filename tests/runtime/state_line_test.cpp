@@ -63,7 +63,7 @@ TEST_F(StateLineTest, GoldenLinesOfTheExample) {
     GlobalState* s = exampleState(network, false);
     EXPECT_EQ(written(s, false), "2 . 0 0 0 . 0 1 -2 . 1 0 9 . 1 1 0 . . 7 .");
     EXPECT_EQ(written(s, true), "2 . 0 1 -2 . 1 0 9 . . 7 .");
-    s->release();
+    s->giveBack();
 }
 
 TEST_F(StateLineTest, TauIsHiddenInFullFormAndFreedOnlyInTheMinimalGraph) {
@@ -77,7 +77,7 @@ TEST_F(StateLineTest, TauIsHiddenInFullFormAndFreedOnlyInTheMinimalGraph) {
     // The record (0, 2) carries the state's own bound (tau >= 1), not the
     // freed copy's tau >= 0; the implied lower bound is kept.
     EXPECT_EQ(written(s, true), "2 . 0 1 -2 . 0 2 -2 . 1 0 9 . . 7 .");
-    s->release();
+    s->giveBack();
 }
 
 TEST_F(StateLineTest, NoClocksAndNoIntegers) {
@@ -87,7 +87,7 @@ TEST_F(StateLineTest, NoClocksAndNoIntegers) {
     GlobalState* s = network.system->getInitialState();
     EXPECT_EQ(written(s, false), "0 . 0 0 0 . . .");
     EXPECT_EQ(written(s, true), "0 . . .");
-    s->release();
+    s->giveBack();
 }
 
 TEST_F(StateLineTest, EdgeLines) {
@@ -164,7 +164,7 @@ TEST_F(StateLineTest, BothFormsReadBackToTheZoneOffTau) {
                         if (dim > 1 && x != y && !s->constrain(&c, 1)) {
                             s->copy(keep);
                         }
-                        keep->release();
+                        keep->giveBack();
                     }
                     }
                 }
@@ -186,7 +186,7 @@ TEST_F(StateLineTest, BothFormsReadBackToTheZoneOffTau) {
                         }
                     }
                 }
-                s->release();
+                s->giveBack();
             }
         }
     }

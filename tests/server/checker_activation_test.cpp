@@ -177,7 +177,7 @@ TEST(CheckerActivation, CostFunctions) {
         EXPECT_EQ(4, tauCost(state));
         state->zone->at(0, static_cast<uint32_t>(tauClockIndex)) = -8; // 0 - tau < -4
         EXPECT_EQ(4, tauCost(state));
-        state->release();
+        state->giveBack();
     }
     ModelCheckerHandle shortest(new ModelChecker(model.get(), makeOptions(0, 0, 2)));
     EXPECT_EQ(&depthCost, shortest->getInfimumCost());
@@ -195,9 +195,9 @@ TEST(CheckerActivation, CostFunctions) {
     ASSERT_NE(nullptr, next);
     EXPECT_EQ(1, depthCost(next));
     EXPECT_EQ(1, next->getCost());
-    next->release();
-    pairs[0].first->release();
-    start->release();
+    next->giveBack();
+    pairs[0].first->giveBack();
+    start->giveBack();
     ModelCheckerHandle plain(new ModelChecker(model.get(), makeOptions(0, 0, 1)));
     EXPECT_EQ(nullptr, plain->getInfimumCost());
     EXPECT_EQ(-1, depthVariableIndex());
@@ -227,7 +227,7 @@ TEST(CheckerActivation, TransitionsAndSuccessors) {
     ASSERT_NE(nullptr, successor);
     EXPECT_EQ("u", successor->locations()[0]->name);
     EXPECT_EQ(1, successor->getIntegers()[0]);
-    successor->release();
+    successor->giveBack();
 
     Process* process = system->getProcess(0);
     Edge* toT = nullptr;
@@ -248,11 +248,11 @@ TEST(CheckerActivation, TransitionsAndSuccessors) {
     EXPECT_EQ("s", states[0]->locations()[0]->name);
     EXPECT_EQ("u", states[1]->locations()[0]->name);
     for (GlobalState* s : states) {
-        s->release();
+        s->giveBack();
     }
-    pairs[0].first->release();
-    before->release();
-    start->release();
+    pairs[0].first->giveBack();
+    before->giveBack();
+    start->giveBack();
     checker = nullptr;
     EXPECT_EQ(system->getBlockCount(), system->getFreeCount());
 }

@@ -120,7 +120,7 @@ TEST(CheckerOracle, RandomClosedNetworks) {
                             ASSERT_TRUE(replay(*checker, job->getFirstTrace(),
                                                checker->getSearchStartState(), &end));
                             EXPECT_TRUE(inLocation(end, p, l));
-                            end->release();
+                            end->giveBack();
                             EXPECT_EQ(0, job->getSecondTrace()->size());
                             if (trace == 2) {
                                 EXPECT_EQ(shortestDepth(explorer, p, l),

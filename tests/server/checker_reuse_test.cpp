@@ -111,7 +111,7 @@ TEST(CheckerReuse, ContinuedSearchesAgreeWithTheOracle) {
                         EXPECT_TRUE(replay(*checker, job->getFirstTrace(),
                                            checker->getSearchStartState(), &end));
                         if (end != nullptr) {
-                            end->release();
+                            end->giveBack();
                         }
                     }
                 }
@@ -225,7 +225,7 @@ TEST(CheckerReuse, SuccessorAllocationFailuresStayAllocationFailures) {
     checker->getTransitions(start, pairs);
     ASSERT_EQ(1u, pairs.size());
     ObjectHandle<Trace> step(new OneStepTrace(pairs[0].second));
-    pairs[0].first->release();
+    pairs[0].first->giveBack();
     long before = failures;
     bool completed = false;
 #ifdef CHECKER_TEST_LSAN
@@ -239,7 +239,7 @@ TEST(CheckerReuse, SuccessorAllocationFailuresStayAllocationFailures) {
             GlobalState* next = checker->getSuccessor(start, step);
             countdown = -1;
             ASSERT_NE(nullptr, next);
-            next->release();
+            next->giveBack();
             completed = true;
         } catch (const std::bad_alloc&) {
             countdown = -1;
@@ -253,7 +253,7 @@ TEST(CheckerReuse, SuccessorAllocationFailuresStayAllocationFailures) {
 #endif
     EXPECT_TRUE(completed);
     EXPECT_GT(failures - before, 5);
-    start->release();
+    start->giveBack();
 }
 
 } // namespace

@@ -268,8 +268,8 @@ TEST(CheckerVerdicts, LivenessWitnessesReplay) {
                 ++loops;
                 EXPECT_TRUE(first->equalsDiscrete(second));
             }
-            first->release();
-            second->release();
+            first->giveBack();
+            second->giveBack();
         }
     }
     EXPECT_GE(loops, 2);

@@ -52,7 +52,7 @@ TEST(ModelBuild, RefusalsOfACleanModelBecomeUnsupportedErrors) {
         try {
             refuseBuildFailures([&] {
                 auto model = RuntimeModel::fromText(c.model);
-                model->system->getInitialState()->release();
+                model->system->getInitialState()->giveBack();
             });
             ADD_FAILURE() << "built";
         } catch (const UnsupportedError& e) {

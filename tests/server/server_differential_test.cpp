@@ -225,7 +225,7 @@ class Engine {
             if (holds) {
                 enabled.push_back(pair);
             } else {
-                pair.first->release();
+                pair.first->giveBack();
             }
         }
         return enabled;
@@ -436,7 +436,7 @@ class Exploration {
 
     ~Exploration() {
         for (Node& node : queue) {
-            node.state->release();
+            node.state->giveBack();
         }
     }
 
@@ -453,7 +453,7 @@ class Exploration {
             Node node = queue.front();
             queue.pop_front();
             expand(node);
-            node.state->release();
+            node.state->giveBack();
             if (::testing::Test::HasFatalFailure()) {
                 return;
             }
@@ -477,7 +477,7 @@ class Exploration {
         std::vector<std::string> expectedText;
         for (Pair& pair : expected) {
             expectedText.push_back(stateText(pair.first));
-            pair.first->release();
+            pair.first->giveBack();
         }
         ASSERT_EQ(expected.size(), served.size())
             << "transition count; enumerated " << discrete.size() << "; served first "
@@ -520,7 +520,7 @@ class Exploration {
             seen.insert(expected).second) {
             queue.push_back({next, expected, node.depth + 1});
         } else if (next != nullptr) {
-            next->release();
+            next->giveBack();
         }
     }
 
@@ -548,7 +548,7 @@ class Exploration {
                 EXPECT_EQ(next == nullptr ? "" : stateText(next), served.state)
                     << "successor by " << edgeRequest(edges);
                 if (next != nullptr) {
-                    next->release();
+                    next->giveBack();
                 }
                 ++counters.permutations;
             } else {

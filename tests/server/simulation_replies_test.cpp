@@ -111,7 +111,7 @@ TEST(TransitionsReply, TransitionsThenDeadlockedPartsThenTheEnd) {
         StateHandle state = stateOf(*model, "0\n.\n1\n0\n10\n.\n.\n0\n.\n");
         StateHandle narrowed = stateOf(*model, "0\n.\n1\n0\n10\n.\n0\n1\n-4\n.\n.\n0\n.\n");
         std::string expected = linesOf(narrowed.get()) + "0 1\n.\n.\n";
-        std::vector<Transition> transitions{{narrowed.release(), ConstEdgeArray::intern(aToB)}};
+        std::vector<Transition> transitions{{narrowed.take(), ConstEdgeArray::intern(aToB)}};
         EXPECT_EQ(formatTransitions(std::move(state), transitions, MINIMAL_ZONE_FORMAT), expected);
         EXPECT_TRUE(transitions.empty());
     }
@@ -142,7 +142,7 @@ TEST(TransitionsReply, FailuresGiveEveryStateBack) {
     text += "; }\nsystem P;\n";
     auto model = activeModel(text);
     StateHandle copy = stateOf(*model, "1\n.\n1\n0\n400\n.\n.\n.\n");
-    std::vector<Transition> transitions{{copy.release(), Trace::noTransition()}};
+    std::vector<Transition> transitions{{copy.take(), Trace::noTransition()}};
     try {
         formatTransitions(stateOf(*model, "1\n.\n1\n0\n400\n.\n.\n.\n"), transitions,
                           MINIMAL_ZONE_FORMAT);
@@ -154,8 +154,7 @@ TEST(TransitionsReply, FailuresGiveEveryStateBack) {
 
     // A failure while printing: the same.
     auto small = activeModel(TWO_STEPS);
-    std::vector<Transition> one{
-        {stateOf(*small, "0\n.\n.\n0\n.\n").release(), Trace::noTransition()}};
+    std::vector<Transition> one{{stateOf(*small, "0\n.\n.\n0\n.\n").take(), Trace::noTransition()}};
     EXPECT_THROW(formatTransitions(stateOf(*small, "1\n.\n.\n0\n.\n"), one, 7), Bug);
     EXPECT_EQ(statesOut(*small), 0);
 }

@@ -2,12 +2,12 @@
 #include "engine/trace/one_step_trace.h"
 #include "foundation/settings_keys.h"
 #include "runtime/process.h"
+#include "runtime/state_handle.h"
 #include "server/collect_successor_sink.h"
 #include "server/evaluate_clock_guard_filter.h"
 #include "server/job.h"
 #include "server/job_progress_filter.h"
 #include "server/server_exceptions.h"
-#include "server/state_handle.h"
 #include "server/stop_sink.h"
 #include "server/trace_stop_sink.h"
 #include "tests/support/runtime_model.h"
@@ -166,7 +166,7 @@ TEST_F(Sinks, ClockGuardFilterNarrowsByEveryEdgeOrDrops) {
         ASSERT_EQ(next.got.size(), 1u);
         EXPECT_EQ(next.got[0].first, other);
         EXPECT_EQ(other->zone->at(0, 1), -3);
-        other->release();
+        other->giveBack();
     }
 }
 

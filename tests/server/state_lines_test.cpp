@@ -2,8 +2,8 @@
 #include "runtime/global_state.h"
 #include "runtime/limits.h"
 #include "runtime/process.h"
+#include "runtime/state_handle.h"
 #include "server/server_exceptions.h"
-#include "server/state_handle.h"
 #include "server/state_printer.h"
 #include "server/state_reader.h"
 #include "tests/support/runtime_model.h"
@@ -129,7 +129,7 @@ TEST_F(StateLines, RecycledBlockGetsFreshMetasTraceIndexAndStoreFlag) {
     used->traceIndex = 7;
     used->storeFlag = 0;
     used->getMetaVariables()[0] = 9;
-    used->release();
+    used->giveBack();
     ASSERT_EQ(readFrom("0\n0\n.\n.\n0\n0\n.\n"), "");
     ASSERT_EQ(read.get(), used); // the same block, handed out again
     EXPECT_EQ(read->traceIndex, -1);

@@ -4,7 +4,7 @@
 #include "engine/trace/one_step_trace.h"
 #include "runtime/exceptions.h"
 #include "runtime/process.h"
-#include "server/state_handle.h"
+#include "runtime/state_handle.h"
 #include "server/state_reader.h"
 #include "server/trace_printer.h"
 #include "tests/support/runtime_model.h"

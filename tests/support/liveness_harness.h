@@ -71,7 +71,7 @@ class Model {
         }
     }
     ~Model() {
-        store.release();
+        store.drop();
         runtime.reset();
     }
     Model(const Model&) = delete;
@@ -128,11 +128,11 @@ inline Outcome existsGlobally(Model& m, const TCTLExpressionHandle& phi, bool tr
     try {
         checker->put(start);
     } catch (...) {
-        start->release();
+        start->giveBack();
         checker->deactivate();
         throw;
     }
-    start->release();
+    start->giveBack();
     checker->deactivate();
     return Outcome{sink.reports > 0, sink.last, sink.reports};
 }
@@ -178,11 +178,11 @@ inline Outcome leadsToViolation(Model& m, const TCTLExpressionHandle& p,
     try {
         checker->put(start);
     } catch (...) {
-        start->release();
+        start->giveBack();
         checker->deactivate();
         throw;
     }
-    start->release();
+    start->giveBack();
     checker->deactivate();
     return Outcome{sink.reports > 0, sink.last, sink.reports};
 }

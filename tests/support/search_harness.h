@@ -71,7 +71,7 @@ class Search {
             start->storeFlag = 1;
             start->traceIndex = store.isNull() ? -1 : store->add(ConstEdgeArray(), -1);
             driver->put(start);
-            start->release();
+            start->giveBack();
         } else {
             driver->put(nullptr);
         }
