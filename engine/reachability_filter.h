@@ -1,6 +1,7 @@
 #ifndef ENGINE_REACHABILITY_FILTER_H
 #define ENGINE_REACHABILITY_FILTER_H
 
+#include "engine/search_chain.h"
 #include "foundation/compound_filter.h"
 #include "foundation/if_then_fork.h"
 #include "foundation/object.h"
@@ -73,6 +74,14 @@ class ReachabilityFilter : public pipeline::CompoundFilter<GlobalState, GlobalSt
   private:
     using Pair = std::pair<GlobalState*, ConstEdgeArray>;
 
+    // Makes the stage of slot (from the registry when the chain table names
+    // one) and adds it to the members.
+    void makeStage(ChainSlot slot, const FilterConfiguration& configuration);
+    template <class Stage>
+    Stage* adopt(Stage* stage) {
+        members.add(stage);
+        return stage;
+    }
     // Raises Bug naming the first required piece that is missing.
     void requireChain() const;
     void startFrom(GlobalState* state);

@@ -1,0 +1,159 @@
+#ifndef ENGINE_SEARCH_CHAIN_H
+#define ENGINE_SEARCH_CHAIN_H
+
+#include <cstddef>
+#include <cstdint>
+
+// The stages of a search, in the order a state travels them. The forward
+// search (ReachabilityFilter) takes a waiting state through the whole line:
+//
+//   observer -> transition -> progress -> successor -> sorting -> trace
+//     -> store flag -> delay -> clock reduction -> normalisation -> fork
+//
+// A state enters as GlobalState; the transition stage hands on one
+// (successor, tuple) pair per enabled transition; the store flag stage drops
+// the tuple again, so delay and the stages after it see GlobalState. The fork
+// offers each state to the passed/waiting list (store) and hands a state the
+// list kept as new to the goal test (goal), which hands the states where the
+// query holds to the driver's next stage. With reuse, the expansion stage
+// takes the passed states of the kept list to the goal test as well.
+//
+// The other drivers wire parts of the same line in the same order: the
+// expansion stage and the trace replay run successor -> trace -> store flag ->
+// delay; the liveness search runs successor -> trace and, for the pieces of a
+// successor, delay -> normalisation (its delay and normalisation work on
+// pairs).
+enum class ChainSlot : std::uint8_t {
+    Observer,       // lets the sorting stage see where one expansion ends
+    Transition,     // the enabled transitions of the state
+    Progress,       // reports how far the search has come
+    Successor,      // the successor over one transition
+    Sorting,        // reorders the successors of one expanded state
+    Trace,          // records each successor in the trace store
+    StoreFlag,      // marks the successors the list is to store; drops the tuple
+    Delay,          // lets time pass, narrowed by the invariants
+    ClockReduction, // frees the clocks active in none of the locations
+    Normalisation,  // the extrapolation of the zone
+    Fork,           // store: the passed/waiting list; goal: the goal test
+    // Outside the line:
+    GoalTest,  // the fork's goal side: states where the query holds go on
+    Expansion, // with reuse: the passed states of a kept list, to the goal test
+};
+
+inline constexpr std::size_t CHAIN_SLOT_COUNT = static_cast<std::size_t>(ChainSlot::Expansion) + 1;
+
+// When a made stage takes part in the chain. A stage that was not made (its
+// registry name has no factory) never takes part; the chain links around it.
+enum class ChainPresence : std::uint8_t {
+    WhenMade,      // always
+    WhenReporting, // only when progress is reported (the search is not silent)
+    WhenRecording, // only when successors are recorded (a trace store is given)
+    WhenSorting,   // only in front of a sorting stage that takes part
+    WhenReusing,   // only when the search continues a kept list
+};
+
+// What decides, for one activation, which made stages take part.
+struct ChainConditions {
+    bool reporting = false;
+    bool recording = false;
+    bool sorting = false;
+    bool reusing = false;
+};
+
+struct ChainStageSpec {
+    ChainSlot slot;
+    // The registry name the stage is made from; null: the driver makes it.
+    const char* registryName;
+    ChainPresence presence;
+    // The forward search refuses to run without it.
+    bool required;
+};
+
+// One row per slot, in slot order.
+inline constexpr ChainStageSpec SEARCH_CHAIN[CHAIN_SLOT_COUNT] = {
+    {ChainSlot::Observer, nullptr, ChainPresence::WhenSorting, false},
+    {ChainSlot::Transition, "new-transition-filter", ChainPresence::WhenMade, true},
+    {ChainSlot::Progress, "progress-filter", ChainPresence::WhenReporting, false},
+    {ChainSlot::Successor, "new-successor-filter", ChainPresence::WhenMade, true},
+    {ChainSlot::Sorting, "sorting-filter", ChainPresence::WhenMade, false},
+    {ChainSlot::Trace, "tracestore-filter", ChainPresence::WhenRecording, false},
+    {ChainSlot::StoreFlag, nullptr, ChainPresence::WhenMade, false},
+    {ChainSlot::Delay, "delay-filter", ChainPresence::WhenMade, true},
+    {ChainSlot::ClockReduction, "clock-reduction-filter", ChainPresence::WhenMade, false},
+    {ChainSlot::Normalisation, "normalisation-filter", ChainPresence::WhenMade, false},
+    {ChainSlot::Fork, nullptr, ChainPresence::WhenMade, false},
+    {ChainSlot::GoalTest, nullptr, ChainPresence::WhenMade, false},
+    {ChainSlot::Expansion, nullptr, ChainPresence::WhenReusing, false},
+};
+
+// The stages of the forward search in the order its settings and activation
+// reach them (the order of its members): the observer first, the clock
+// reduction last. The driver makes them in the reverse order, since every
+// new member goes to the front.
+inline constexpr ChainSlot SEARCH_BROADCAST_ORDER[] = {
+    ChainSlot::Observer,       ChainSlot::Sorting,  ChainSlot::StoreFlag,  ChainSlot::Fork,
+    ChainSlot::Trace,          ChainSlot::Progress, ChainSlot::Transition, ChainSlot::Successor,
+    ChainSlot::GoalTest,       ChainSlot::Delay,    ChainSlot::Expansion,  ChainSlot::Normalisation,
+    ChainSlot::ClockReduction,
+};
+
+constexpr std::size_t slotIndex(ChainSlot slot) {
+    return static_cast<std::size_t>(slot);
+}
+
+constexpr const ChainStageSpec& chainSpec(ChainSlot slot) {
+    return SEARCH_CHAIN[slotIndex(slot)];
+}
+
+// The registry name of slot's stage (null for the stages a driver makes).
+constexpr const char* chainName(ChainSlot slot) {
+    return chainSpec(slot).registryName;
+}
+
+// Whether a made stage of slot takes part under conditions.
+constexpr bool takesPart(ChainSlot slot, const ChainConditions& conditions) {
+    switch (chainSpec(slot).presence) {
+    case ChainPresence::WhenMade:
+        return true;
+    case ChainPresence::WhenReporting:
+        return conditions.reporting;
+    case ChainPresence::WhenRecording:
+        return conditions.recording;
+    case ChainPresence::WhenSorting:
+        return conditions.sorting;
+    case ChainPresence::WhenReusing:
+        return conditions.reusing;
+    }
+    return false;
+}
+
+namespace search_chain_checks {
+
+constexpr bool rowsInSlotOrder() {
+    for (std::size_t k = 0; k < CHAIN_SLOT_COUNT; ++k) {
+        if (slotIndex(SEARCH_CHAIN[k].slot) != k) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool broadcastNamesEverySlotOnce() {
+    std::size_t seen[CHAIN_SLOT_COUNT] = {};
+    for (ChainSlot slot : SEARCH_BROADCAST_ORDER) {
+        ++seen[slotIndex(slot)];
+    }
+    for (std::size_t count : seen) {
+        if (count != 1) {
+            return false;
+        }
+    }
+    return sizeof(SEARCH_BROADCAST_ORDER) / sizeof(SEARCH_BROADCAST_ORDER[0]) == CHAIN_SLOT_COUNT;
+}
+
+static_assert(rowsInSlotOrder(), "the chain table has one row per slot, in slot order");
+static_assert(broadcastNamesEverySlotOnce(), "the broadcast order names every slot once");
+
+} // namespace search_chain_checks
+
+#endif
