@@ -31,10 +31,10 @@ class ChainLinks {
     // test, expansion) are refused with Bug.
     template <class In, class Out>
     void place(ChainSlot slot, pipeline::Filter<In, Out>* stage) {
+        Ports& ports = portsOf(slot);
         if (stage == nullptr || !takesPart(slot, conditions)) {
             return;
         }
-        Ports& ports = portsOf(slot);
         ports.placed = true;
         setInput(ports, static_cast<pipeline::Sink<In>*>(stage));
         setOutput(ports, static_cast<pipeline::Generator<Out>*>(stage));
