@@ -1,6 +1,7 @@
 #ifndef ENGINE_SEARCH_CHAIN_H
 #define ENGINE_SEARCH_CHAIN_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -60,31 +61,55 @@ struct ChainConditions {
     bool reusing = false;
 };
 
+// Where a slot's stage comes from.
+enum class ChainSource : std::uint8_t {
+    Driver,          // made by the driver itself
+    Registry,        // made from its registry name; a fresh registry has a factory
+    RegistryIfAdded, // made from its registry name only once a factory is set
+};
+
+// Whether the forward search runs without the stage.
+enum class ChainNeed : std::uint8_t {
+    Optional,
+    Required, // the search refuses to run without it
+};
+
 struct ChainStageSpec {
     ChainSlot slot;
-    // The registry name the stage is made from; null: the driver makes it.
+    // The registry name the stage is made from (null when the driver makes it).
     const char* registryName;
+    ChainSource source;
     ChainPresence presence;
-    // The forward search refuses to run without it.
-    bool required;
+    ChainNeed need;
 };
 
 // One row per slot, in slot order.
-inline constexpr ChainStageSpec SEARCH_CHAIN[CHAIN_SLOT_COUNT] = {
-    {ChainSlot::Observer, nullptr, ChainPresence::WhenSorting, false},
-    {ChainSlot::Transition, "new-transition-filter", ChainPresence::WhenMade, true},
-    {ChainSlot::Progress, "progress-filter", ChainPresence::WhenReporting, false},
-    {ChainSlot::Successor, "new-successor-filter", ChainPresence::WhenMade, true},
-    {ChainSlot::Sorting, "sorting-filter", ChainPresence::WhenMade, false},
-    {ChainSlot::Trace, "tracestore-filter", ChainPresence::WhenRecording, false},
-    {ChainSlot::StoreFlag, nullptr, ChainPresence::WhenMade, false},
-    {ChainSlot::Delay, "delay-filter", ChainPresence::WhenMade, true},
-    {ChainSlot::ClockReduction, "clock-reduction-filter", ChainPresence::WhenMade, false},
-    {ChainSlot::Normalisation, "normalisation-filter", ChainPresence::WhenMade, false},
-    {ChainSlot::Fork, nullptr, ChainPresence::WhenMade, false},
-    {ChainSlot::GoalTest, nullptr, ChainPresence::WhenMade, false},
-    {ChainSlot::Expansion, nullptr, ChainPresence::WhenReusing, false},
-};
+constexpr std::array<ChainStageSpec, CHAIN_SLOT_COUNT> searchChainRows() {
+    using enum ChainSlot;
+    using enum ChainSource;
+    using enum ChainPresence;
+    using enum ChainNeed;
+    // clang-format off
+    return {{
+        // slot          registry name             made by          takes part      need
+        {Observer,       nullptr,                  Driver,          WhenSorting,    Optional},
+        {Transition,     "new-transition-filter",  Registry,        WhenMade,       Required},
+        {Progress,       "progress-filter",        Registry,        WhenReporting,  Optional},
+        {Successor,      "new-successor-filter",   Registry,        WhenMade,       Required},
+        {Sorting,        "sorting-filter",         RegistryIfAdded, WhenMade,       Optional},
+        {Trace,          "tracestore-filter",      Registry,        WhenRecording,  Optional},
+        {StoreFlag,      nullptr,                  Driver,          WhenMade,       Optional},
+        {Delay,          "delay-filter",           Registry,        WhenMade,       Required},
+        {ClockReduction, "clock-reduction-filter", RegistryIfAdded, WhenMade,       Optional},
+        {Normalisation,  "normalisation-filter",   Registry,        WhenMade,       Optional},
+        {Fork,           nullptr,                  Driver,          WhenMade,       Optional},
+        {GoalTest,       nullptr,                  Driver,          WhenMade,       Optional},
+        {Expansion,      nullptr,                  Driver,          WhenReusing,    Optional},
+    }};
+    // clang-format on
+}
+
+inline constexpr std::array<ChainStageSpec, CHAIN_SLOT_COUNT> SEARCH_CHAIN = searchChainRows();
 
 // The stages of the forward search in the order its settings and activation
 // reach them (the order of its members): the observer first, the clock
@@ -151,8 +176,18 @@ constexpr bool broadcastNamesEverySlotOnce() {
     return sizeof(SEARCH_BROADCAST_ORDER) / sizeof(SEARCH_BROADCAST_ORDER[0]) == CHAIN_SLOT_COUNT;
 }
 
+constexpr bool namesExactlyForRegistryStages() {
+    for (const ChainStageSpec& row : SEARCH_CHAIN) {
+        if ((row.registryName != nullptr) != (row.source != ChainSource::Driver)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 static_assert(rowsInSlotOrder(), "the chain table has one row per slot, in slot order");
 static_assert(broadcastNamesEverySlotOnce(), "the broadcast order names every slot once");
+static_assert(namesExactlyForRegistryStages(), "exactly the registry's stages have names");
 
 } // namespace search_chain_checks
 

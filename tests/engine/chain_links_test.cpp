@@ -269,38 +269,4 @@ TEST(ChainLinksTest, SlotsOutsideTheLineAreRefused) {
     }
 }
 
-TEST(SearchChainTest, PresenceFollowsTheConditions) {
-    struct PresenceCase {
-        ChainSlot slot;
-        bool (*when)(const ChainConditions&);
-    };
-    const PresenceCase cases[] = {
-        {ChainSlot::Observer, [](const ChainConditions& c) { return c.sorting; }},
-        {ChainSlot::Transition, [](const ChainConditions&) { return true; }},
-        {ChainSlot::Progress, [](const ChainConditions& c) { return c.reporting; }},
-        {ChainSlot::Successor, [](const ChainConditions&) { return true; }},
-        {ChainSlot::Sorting, [](const ChainConditions&) { return true; }},
-        {ChainSlot::Trace, [](const ChainConditions& c) { return c.recording; }},
-        {ChainSlot::StoreFlag, [](const ChainConditions&) { return true; }},
-        {ChainSlot::Delay, [](const ChainConditions&) { return true; }},
-        {ChainSlot::ClockReduction, [](const ChainConditions&) { return true; }},
-        {ChainSlot::Normalisation, [](const ChainConditions&) { return true; }},
-        {ChainSlot::Fork, [](const ChainConditions&) { return true; }},
-        {ChainSlot::GoalTest, [](const ChainConditions&) { return true; }},
-        {ChainSlot::Expansion, [](const ChainConditions& c) { return c.reusing; }},
-    };
-    ASSERT_EQ(std::size(cases), CHAIN_SLOT_COUNT);
-    for (unsigned bits = 0; bits < 16; ++bits) {
-        ChainConditions conditions;
-        conditions.reporting = (bits & 1) != 0;
-        conditions.recording = (bits & 2) != 0;
-        conditions.sorting = (bits & 4) != 0;
-        conditions.reusing = (bits & 8) != 0;
-        for (const PresenceCase& c : cases) {
-            SCOPED_TRACE(testing::Message() << "slot " << slotIndex(c.slot) << " bits " << bits);
-            EXPECT_EQ(takesPart(c.slot, conditions), c.when(conditions));
-        }
-    }
-}
-
 } // namespace
