@@ -46,6 +46,7 @@ void ReachabilityFilter::makeStage(ChainSlot slot, const FilterConfiguration& co
     const char* name = chainName(slot);
     switch (slot) {
     case ChainSlot::Observer:
+        // The sorting stage, which observes it, is made before it.
         observerStage = adopt(new pipeline::ObservableFilter<GlobalState>(sortingStage));
         return;
     case ChainSlot::Transition:
