@@ -19,11 +19,14 @@
 // query holds to the driver's next stage. With reuse, the expansion stage
 // takes the passed states of the kept list to the goal test as well.
 //
-// The other drivers wire parts of the same line in the same order: the
-// expansion stage and the trace replay run successor -> trace -> store flag ->
-// delay; the liveness search runs successor -> trace and, for the pieces of a
-// successor, delay -> normalisation (its delay and normalisation work on
-// pairs).
+// A driver places the stages it has in a ChainLinks (chain_links.h), which
+// links those that take part (takesPart below) in slot order and ends the
+// line at the sink the driver names; stages outside the line are linked by
+// the driver. The other drivers wire parts of the same line in the same
+// order: the expansion stage runs successor -> trace -> store flag -> delay,
+// the trace replay successor -> store flag -> delay, the liveness search
+// successor -> trace and, for each piece of a successor, delay ->
+// normalisation (its delay and normalisation work on pairs).
 enum class ChainSlot : std::uint8_t {
     Observer,       // lets the sorting stage see where one expansion ends
     Transition,     // the enabled transitions of the state
