@@ -2,11 +2,13 @@
 // fresh registry's factories and the stages the forward search requires.
 
 #include "engine/filter_configuration.h"
+#include "engine/normalisation_info.h"
 #include "engine/reachability_filter.h"
 #include "engine/search_chain.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "foundation/pure_stages.h"
 #include "foundation/settings_keys.h"
+#include "runtime/clock_info.h"
 #include "runtime/exceptions.h"
 #include "tests/support/runtime_model.h"
 
@@ -90,6 +92,8 @@ int searchWith(const FilterConfiguration& registry, RuntimeModel& model) {
     search->setSink(&sink);
     TCTLExpressionHandle formula = model.query("P.t");
     search->setProperty(settings::EXPRESSION, formula.get());
+    NormalisationInfo info(ClockInfo::size());
+    search->setProperty(settings::EXPRESSION_INFO, &info);
     search->activate();
     GlobalState* start = model.system->getInitialState();
     try {
