@@ -1,5 +1,6 @@
 #include "engine/expansion_filter.h"
 
+#include "engine/chain_links.h"
 #include "engine/delay_filter.h"
 #include "engine/reduction_mode.h"
 #include "engine/stores/passed_waiting_list.h"
@@ -46,14 +47,14 @@ void ExpansionFilter::setProperty(const char* key, void* value) {
 void ExpansionFilter::activate() {
     members.activateAll();
     transitions->setSink(transitionCollector);
-    if (traceFlag) {
-        successors->setSink(traceStage);
-        traceStage->setSink(storeFlag);
-    } else {
-        successors->setSink(storeFlag);
-    }
-    storeFlag->setSink(delay);
-    delay->setSink(stateAdapter);
+    ChainConditions conditions;
+    conditions.recording = traceFlag;
+    ChainLinks chain(conditions);
+    chain.place(ChainSlot::Successor, successors);
+    chain.place(ChainSlot::Trace, traceStage);
+    chain.place(ChainSlot::StoreFlag, storeFlag);
+    chain.place(ChainSlot::Delay, delay);
+    chain.link(stateAdapter);
 }
 
 bool ExpansionFilter::collectTransition(Pair* transition) {

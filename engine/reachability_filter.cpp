@@ -1,5 +1,6 @@
 #include "engine/reachability_filter.h"
 
+#include "engine/chain_links.h"
 #include "engine/expansion_filter.h"
 #include "engine/filter_configuration.h"
 #include "engine/query_filter.h"
@@ -13,6 +14,8 @@
 #include "runtime/state_handle.h"
 #include "runtime/system.h"
 
+#include <cstddef>
+#include <iterator>
 #include <memory>
 
 bool ReachabilityFork::put(GlobalState* state) {
@@ -25,36 +28,59 @@ bool ReachabilityFork::put(GlobalState* state) {
 }
 
 ReachabilityFilter::ReachabilityFilter(const FilterConfiguration& configuration) {
-    // Each stage goes to the front of the members: broadcasts reach the
-    // observer stage first and the clock-reduction stage last.
+    // Made in the reverse of the broadcast order: each new member goes to
+    // the front.
+    for (std::size_t k = std::size(SEARCH_BROADCAST_ORDER); k-- > 0;) {
+        makeStage(SEARCH_BROADCAST_ORDER[k], configuration);
+    }
+}
+
+void ReachabilityFilter::makeStage(ChainSlot slot, const FilterConfiguration& configuration) {
     using StateFilter = pipeline::Filter<GlobalState, GlobalState>;
-    clockReductionStage = configuration.createAs<StateFilter>("clock-reduction-filter");
-    members.add(clockReductionStage);
-    normalisationStage = configuration.createAs<StateFilter>("normalisation-filter");
-    members.add(normalisationStage);
-    expansionStage = new ExpansionFilter();
-    members.add(expansionStage);
-    delayStage = configuration.createAs<StateFilter>("delay-filter");
-    members.add(delayStage);
-    goalTest = new QueryFilter();
-    members.add(goalTest);
-    successorStage = configuration.createAs<pipeline::Filter<Pair, Pair>>("new-successor-filter");
-    members.add(successorStage);
-    transitionStage =
-        configuration.createAs<pipeline::Filter<GlobalState, Pair>>("new-transition-filter");
-    members.add(transitionStage);
-    progressStage = configuration.createAs<pipeline::Filter<Pair, Pair>>("progress-filter");
-    members.add(progressStage);
-    traceStage = configuration.createAs<pipeline::Filter<Pair, Pair>>("tracestore-filter");
-    members.add(traceStage);
-    fork = new ReachabilityFork();
-    members.add(fork);
-    storeFlagStage = createSuccessorToGlobalStateFilter();
-    members.add(storeFlagStage);
-    sortingStage = configuration.createAs<SortingFilter>("sorting-filter");
-    members.add(sortingStage);
-    observerStage = new pipeline::ObservableFilter<GlobalState>(sortingStage);
-    members.add(observerStage);
+    using PairFilter = pipeline::Filter<Pair, Pair>;
+    const char* name = chainName(slot);
+    switch (slot) {
+    case ChainSlot::Observer:
+        // The sorting stage, which observes it, is made before it.
+        observerStage = adopt(new pipeline::ObservableFilter<GlobalState>(sortingStage));
+        return;
+    case ChainSlot::Transition:
+        transitionStage = adopt(configuration.createAs<pipeline::Filter<GlobalState, Pair>>(name));
+        return;
+    case ChainSlot::Progress:
+        progressStage = adopt(configuration.createAs<PairFilter>(name));
+        return;
+    case ChainSlot::Successor:
+        successorStage = adopt(configuration.createAs<PairFilter>(name));
+        return;
+    case ChainSlot::Sorting:
+        sortingStage = adopt(configuration.createAs<SortingFilter>(name));
+        return;
+    case ChainSlot::Trace:
+        traceStage = adopt(configuration.createAs<PairFilter>(name));
+        return;
+    case ChainSlot::StoreFlag:
+        storeFlagStage = adopt(createSuccessorToGlobalStateFilter());
+        return;
+    case ChainSlot::Delay:
+        delayStage = adopt(configuration.createAs<StateFilter>(name));
+        return;
+    case ChainSlot::ClockReduction:
+        clockReductionStage = adopt(configuration.createAs<StateFilter>(name));
+        return;
+    case ChainSlot::Normalisation:
+        normalisationStage = adopt(configuration.createAs<StateFilter>(name));
+        return;
+    case ChainSlot::Fork:
+        fork = adopt(new ReachabilityFork());
+        return;
+    case ChainSlot::GoalTest:
+        goalTest = adopt(new QueryFilter());
+        return;
+    case ChainSlot::Expansion:
+        expansionStage = adopt(new ExpansionFilter());
+        return;
+    }
 }
 
 ReachabilityFilter::~ReachabilityFilter() {
@@ -90,60 +116,33 @@ void ReachabilityFilter::setProperty(const char* key, void* value) {
 }
 
 void ReachabilityFilter::activate() {
-    if (transitionStage != nullptr) {
-        observerStage->setSink(transitionStage);
-        entry = sortingStage != nullptr ? static_cast<pipeline::Sink<GlobalState>*>(observerStage)
-                                        : transitionStage;
-        // transition -> progress (unless silent) -> successor
-        if (!silent && progressStage != nullptr) {
-            transitionStage->setSink(progressStage);
-            progressStage->setSink(successorStage);
-        } else {
-            transitionStage->setSink(successorStage);
-        }
-    } else {
-        entry = nullptr;
-    }
-    // successor -> sorting -> trace (when recording) -> store flag
-    pipeline::Generator<Pair>* last = successorStage;
-    auto link = [&last](pipeline::Filter<Pair, Pair>* stage) {
-        if (last != nullptr) {
-            last->setSink(stage);
-        }
-        last = stage;
-    };
-    if (sortingStage != nullptr) {
-        link(sortingStage);
-    }
-    if (traceFlag && traceStage != nullptr) {
-        link(traceStage);
-    }
-    if (last != nullptr) {
-        last->setSink(storeFlagStage);
-    }
-    // store flag -> delay -> clock reduction -> normalisation -> fork
-    storeFlagStage->setSink(delayStage);
-    pipeline::Generator<GlobalState>* lastState = delayStage;
-    for (auto* stage : {clockReductionStage, normalisationStage}) {
-        if (stage != nullptr) {
-            if (lastState != nullptr) {
-                lastState->setSink(stage);
-            }
-            lastState = stage;
-        }
-    }
-    if (lastState != nullptr) {
-        lastState->setSink(fork);
-    }
-    fork->setSink(list);
+    ChainConditions conditions;
+    conditions.reporting = !silent;
+    conditions.recording = traceFlag;
+    conditions.sorting = sortingStage != nullptr;
+    conditions.reusing = reuse;
+    ChainLinks chain(conditions);
+    chain.place(ChainSlot::Observer, observerStage);
+    chain.place(ChainSlot::Transition, transitionStage);
+    chain.place(ChainSlot::Progress, progressStage);
+    chain.place(ChainSlot::Successor, successorStage);
+    chain.place(ChainSlot::Sorting, sortingStage);
+    chain.place(ChainSlot::Trace, traceStage);
+    chain.place(ChainSlot::StoreFlag, storeFlagStage);
+    chain.place(ChainSlot::Delay, delayStage);
+    chain.place(ChainSlot::ClockReduction, clockReductionStage);
+    chain.place(ChainSlot::Normalisation, normalisationStage);
+    chain.place(ChainSlot::Fork, fork);
+    chain.link(list);
+    entry = transitionStage != nullptr ? chain.stateEntry() : nullptr;
     wiredList = list;
+    // The fork's goal side, and the passed states of a kept list on reuse.
     fork->setThen(goalTest);
     goalTest->setSink(next);
-    if (reuse) {
+    expansionEntry = nullptr;
+    if (takesPart(ChainSlot::Expansion, conditions)) {
         expansionStage->setSink(goalTest);
         expansionEntry = expansionStage;
-    } else {
-        expansionEntry = nullptr;
     }
     members.activateAll();
 }

@@ -1,6 +1,7 @@
 #ifndef ENGINE_REACHABILITY_FILTER_H
 #define ENGINE_REACHABILITY_FILTER_H
 
+#include "engine/search_chain.h"
 #include "foundation/compound_filter.h"
 #include "foundation/if_then_fork.h"
 #include "foundation/object.h"
@@ -27,9 +28,10 @@ class ReachabilityFork : public pipeline::IfThenFork<GlobalState> {
 };
 
 // The forward search of reachability queries. A compound stage built from the
-// registry's stages and its own: the start state goes in, then the waiting
-// states are taken from the passed/waiting list one by one and expanded until
-// the list is empty or "old-kestrion:STOP" arrives (looked at only before a
+// registry's stages and its own, in the order of the chain table
+// (search_chain.h): the start state goes in, then the waiting states are
+// taken from the passed/waiting list one by one and expanded until the list
+// is empty or "old-kestrion:STOP" arrives (looked at only before a
 // state is taken). States where the query holds leave through the next stage.
 // With reuse, put(null) first hands every passed state of the kept list (and
 // the states the reduction did not store) to the goal test, then goes on with
@@ -49,14 +51,16 @@ class ReachabilityFork : public pipeline::IfThenFork<GlobalState> {
 // and destroyed (a list whose search threw is not fit for reuse).
 class ReachabilityFilter : public pipeline::CompoundFilter<GlobalState, GlobalState> {
   public:
-    // Makes the stages from the registry (absent names are left out).
+    // Makes the stages of the chain table, from the registry where the table
+    // names one (absent names are left out).
     explicit ReachabilityFilter(const FilterConfiguration& configuration);
     ~ReachabilityFilter() override;
 
     ReachabilityFilter(const ReachabilityFilter&) = delete;
     ReachabilityFilter& operator=(const ReachabilityFilter&) = delete;
 
-    // Wires the chain for the current settings, then activates every member.
+    // Links the stages that take part under the current settings in the
+    // table's order, then activates every member.
     void activate() override;
     void setProperty(const char* key, void* value) override;
     // Runs the search from state (a clone is taken; the caller keeps its
@@ -73,6 +77,15 @@ class ReachabilityFilter : public pipeline::CompoundFilter<GlobalState, GlobalSt
   private:
     using Pair = std::pair<GlobalState*, ConstEdgeArray>;
 
+    // Makes the stage of slot (from the registry when the chain table names
+    // one) and adds it to the members.
+    void makeStage(ChainSlot slot, const FilterConfiguration& configuration);
+    // Adds stage to the members (null is ignored) and answers it.
+    template <class Stage>
+    Stage* adopt(Stage* stage) {
+        members.add(stage);
+        return stage;
+    }
     // Raises Bug naming the first required piece that is missing.
     void requireChain() const;
     void startFrom(GlobalState* state);

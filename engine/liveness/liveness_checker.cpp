@@ -1,6 +1,7 @@
 #include "engine/liveness/liveness_checker.h"
 
 #include "diagrams/cdd_error.h"
+#include "engine/chain_links.h"
 #include "engine/filter_configuration.h"
 #include "engine/liveness/convex_delay_filter.h"
 #include "engine/liveness/deadlock_detector.h"
@@ -36,14 +37,15 @@ LivenessChecker::LivenessChecker(FilterConfiguration& configuration) {
     members.add(path = new DFSStack());
     members.add(deadlockDetector = new DeadlockDetector());
     members.add(unboundednessDetector = new UnboundednessDetector());
-    successorStage = configuration.createAs<pipeline::Filter<Pair, Pair>>("new-successor-filter");
+    successorStage =
+        configuration.createAs<pipeline::Filter<Pair, Pair>>(chainName(ChainSlot::Successor));
     members.add(successorStage);
-    traceStage = configuration.createAs<pipeline::Filter<Pair, Pair>>("tracestore-filter");
+    traceStage = configuration.createAs<pipeline::Filter<Pair, Pair>>(chainName(ChainSlot::Trace));
     members.add(traceStage);
     members.add(fanOut = new pipeline::While<Pair>());
     members.add(toState = createSuccessorToGlobalStateFilter());
-    auto* normalisation =
-        configuration.createAs<pipeline::Filter<GlobalState, GlobalState>>("normalisation-filter");
+    auto* normalisation = configuration.createAs<pipeline::Filter<GlobalState, GlobalState>>(
+        chainName(ChainSlot::Normalisation));
     if (normalisation != nullptr) {
         // The wrapper owns the stage once constructed; until then (its own
         // allocation failing) the stage is still ours to delete.
@@ -86,17 +88,21 @@ void LivenessChecker::setProperty(const char* key, void* value) {
 }
 
 void LivenessChecker::activate() {
-    pipeline::Sink<Pair>* afterSuccessor = pieces;
-    if (traceStoreOn && traceStage != nullptr) {
-        traceStage->setSink(pieces);
-        afterSuccessor = traceStage;
-    }
-    successorStage->setSink(afterSuccessor);
+    ChainConditions conditions;
+    conditions.recording = traceStoreOn;
+    // successor -> trace (when recording) -> the pieces of the successor
+    ChainLinks successors(conditions);
+    successors.place(ChainSlot::Successor, successorStage);
+    successors.place(ChainSlot::Trace, traceStage);
+    successors.link(pieces);
+    // each piece: delay (inside the property) -> normalisation -> collected
+    ChainLinks piece(conditions);
+    piece.place(ChainSlot::Delay, delay);
+    piece.place(ChainSlot::Normalisation, normalisationStage);
+    piece.link(pieces->collector());
     if (delay != nullptr) {
-        pieces->setEntry(delay);
-        delay->setSink(normalisationStage);
+        pieces->setEntry(piece.pairEntry());
     }
-    normalisationStage->setSink(pieces->collector());
     pieces->setSink(fanOut);
     if (!fanOutWired) {
         fanOut->setSink(path);
@@ -105,6 +111,9 @@ void LivenessChecker::activate() {
         fanOut->setSink(loopEndGate);
         fanOutWired = true;
     }
+    // A piece that is not a loop's end goes on to be expanded: the store
+    // flag stage drops its tuple and the transition stage, the start of the
+    // line, fills the waiting stack.
     loopEndGate->setSink(toState);
     toState->setSink(transitionStage);
     transitionStage->setSink(waiting);

@@ -1,5 +1,6 @@
 #include "engine/trace/trace_simulation.h"
 
+#include "engine/chain_links.h"
 #include "engine/filter_configuration.h"
 #include "engine/successor_store_flag_filter.h"
 #include "foundation/function_to_sink_adapter.h"
@@ -13,10 +14,11 @@ TraceSimulation::TraceSimulation(ObjectHandle<Trace> replayed, System* owner,
                                  const GlobalState* start, const FilterConfiguration& configuration)
     : trace(std::move(replayed)), system(owner) {
     trace->reset();
-    auto* delay =
-        configuration.createAs<pipeline::Filter<GlobalState, GlobalState>>("delay-filter");
+    auto* delay = configuration.createAs<pipeline::Filter<GlobalState, GlobalState>>(
+        chainName(ChainSlot::Delay));
     members.add(delay);
-    successorStage = configuration.createAs<pipeline::Filter<Pair, Pair>>("new-successor-filter");
+    successorStage =
+        configuration.createAs<pipeline::Filter<Pair, Pair>>(chainName(ChainSlot::Successor));
     members.add(successorStage);
     if (successorStage == nullptr) {
         throw Bug("Trace simulation without a successor filter (\"new-successor-filter\")");
@@ -29,13 +31,11 @@ TraceSimulation::TraceSimulation(ObjectHandle<Trace> replayed, System* owner,
 
     settings::sendAll(members, settings::SYSTEM, system.get());
     members.activateAll();
-    successorStage->setSink(storeFlag);
-    if (delay != nullptr) {
-        storeFlag->setSink(delay);
-        delay->setSink(collector);
-    } else {
-        storeFlag->setSink(collector);
-    }
+    ChainLinks chain{ChainConditions()};
+    chain.place(ChainSlot::Successor, successorStage);
+    chain.place(ChainSlot::StoreFlag, storeFlag);
+    chain.place(ChainSlot::Delay, delay);
+    chain.link(collector);
     pipeline::Sink<GlobalState>* first = delay != nullptr ? delay : collector;
     first->put(start->clone());
 }
