@@ -100,7 +100,7 @@ void ReachabilityFilter::setProperty(const char* key, void* value) {
         system = settings::SYSTEM.read(value);
     } else if (key == settings::PWLISTFACTORY) {
         if (list == nullptr && value != nullptr) {
-            PassedWaitingList* made = (*static_cast<PassedWaitingListFactory*>(value))();
+            PassedWaitingList* made = (*settings::PWLISTFACTORY.read(value))();
             if (made != nullptr) {
                 // The collection deletes the list when it cannot keep it:
                 // list is set only once the list is a member.

@@ -3,6 +3,8 @@
 
 #include "foundation/settings_key.h"
 
+#include <functional>
+
 // The keys of setProperty. Each key is one array object in settings::names,
 // so its address is the same in every translation unit; receivers compare the
 // key argument with these addresses, never the characters. The arrays are
@@ -62,14 +64,16 @@ inline constexpr char SIZE[] = "base:SIZE";
 
 // The runtime System (a counted object); receivers keep a counted reference.
 inline constexpr ObjectKey<System> SYSTEM{names::SYSTEM};
-// Address of a variable holding a function without arguments that answers a
-// new passed list.
-inline constexpr const char* PASSEDLISTFACTORY = names::PASSEDLISTFACTORY;
+// A factory without arguments that answers a new passed list (the same type
+// as PassedListFactory of the stores).
+inline constexpr ObjectKey<const std::function<PassedList*()>> PASSEDLISTFACTORY{
+    names::PASSEDLISTFACTORY};
 // The passed list.
 inline constexpr ObjectKey<PassedList> PASSEDLIST{names::PASSEDLIST};
-// Address of a variable holding a function without arguments that answers a
-// new passed/waiting list.
-inline constexpr const char* PWLISTFACTORY = names::PWLISTFACTORY;
+// A factory without arguments that answers a new passed/waiting list (the
+// same type as PassedWaitingListFactory of the stores).
+inline constexpr ObjectKey<const std::function<PassedWaitingList*()>> PWLISTFACTORY{
+    names::PWLISTFACTORY};
 // The passed/waiting list.
 inline constexpr ObjectKey<PassedWaitingList> PWLIST{names::PWLIST};
 // The normalisation information; the sender keeps ownership, receivers copy it.
@@ -98,10 +102,11 @@ inline constexpr FunctionKey<StateFunction> PRUNING{names::PRUNING};
 inline constexpr const char* REMAINING = names::REMAINING;
 // Neither sent nor read.
 inline constexpr const char* SORT = names::SORT;
-// Pointer to a bool (its first byte is copied).
-inline constexpr const char* REDUCE = names::REDUCE;
-// Pointer to an int: the number of bits of a bit-state hash table.
-inline constexpr const char* PASSEDSIZE = names::PASSEDSIZE;
+// A bool, copied; null leaves the setting as it is.
+inline constexpr ValueKey<bool> REDUCE{names::REDUCE};
+// The number of bits of a bit-state hash table, read in place; null keeps
+// the count.
+inline constexpr ObjectKey<const int> PASSEDSIZE{names::PASSEDSIZE};
 // The pointer itself is the flag: non-null randomises ties.
 inline constexpr FlagKey RANDOMISE{names::RANDOMISE};
 // Null, or the priority function of a state.

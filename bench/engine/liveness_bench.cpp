@@ -41,7 +41,7 @@ class Discard : public pipeline::PureSink<GlobalState> {
 long reachabilityEntries(Model& m, const char* never) {
     std::unique_ptr<ReachabilityFilter> driver(makeReachabilityFilter(m.registry));
     PassedWaitingListFactory factory = &breadthFirstList;
-    driver->setProperty(settings::PWLISTFACTORY, &factory);
+    settings::send(*driver, settings::PWLISTFACTORY, &factory);
     settings::send(*driver, settings::SYSTEM, m.system());
     GlobalState* start = m.startState();
     settings::send(*driver, settings::TRACESTORE, m.store.get());

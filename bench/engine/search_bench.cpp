@@ -91,7 +91,7 @@ Outcome search(RuntimeModel& m, int order, bool traces, const char* goal) {
     }
     std::unique_ptr<ReachabilityFilter> driver(makeReachabilityFilter(registry));
     PassedWaitingListFactory factory = order == 0 ? breadthFirst : depthFirst;
-    driver->setProperty(settings::PWLISTFACTORY, &factory);
+    settings::send(*driver, settings::PWLISTFACTORY, &factory);
     settings::send(*driver, settings::SYSTEM, m.system.get());
     ObjectHandle<TraceStore> store;
     if (traces) {

@@ -31,6 +31,12 @@ long long liveBytes = 0;
 constexpr size_t headerBytes = 16;
 } // namespace
 
+// These replace the global functions with a size header in front of each
+// block; the compiler cannot tell that the free below pairs with the malloc
+// in operator new, nor that the header lies inside the block.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#pragma GCC diagnostic ignored "-Warray-bounds"
 void* operator new(size_t size) {
     char* raw = static_cast<char*>(std::malloc(size + headerBytes));
     if (raw == nullptr) {
@@ -59,6 +65,7 @@ void operator delete(void* p, size_t) noexcept {
 void operator delete[](void* p, size_t) noexcept {
     operator delete(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -229,7 +236,7 @@ void runSet(benchmark::State& bench, int kind) {
                                                           : makeStorageStateSet());
         if (kind == 1) {
             bool reduce = false;
-            set->setProperty(settings::REDUCE, &reduce);
+            settings::send(*set, settings::REDUCE, &reduce);
         }
         settings::send(*set, settings::SYSTEM, world.system.get());
         set->activate();

@@ -77,7 +77,7 @@ void LivenessChecker::setProperty(const char* key, void* value) {
                                      : restrictedDelay;
         propertyMentionsDeadlock = mentionsDeadlock(*property);
     } else if (key == settings::PASSEDLISTFACTORY) {
-        passed = (*static_cast<PassedListFactory*>(value))();
+        passed = (*settings::PASSEDLISTFACTORY.read(value))();
         if (passed != nullptr) {
             members.add(passed);
             settings::send(*this, settings::PASSEDLIST, passed);

@@ -20,7 +20,7 @@ void BitStateHashingPassedWaitingList::activate() {
 void BitStateHashingPassedWaitingList::setProperty(const char* key, void* value) {
     CompoundPassedWaitingList::setProperty(key, value);
     if (key == settings::PASSEDSIZE) {
-        bits.setCount(static_cast<const int*>(value));
+        bits.setCount(settings::PASSEDSIZE.read(value));
     }
 }
 

@@ -18,7 +18,7 @@ DBMStateSet::~DBMStateSet() {
 void DBMStateSet::setProperty(const char* key, void* value) {
     AbstractStateSet::setProperty(key, value);
     if (key == settings::REDUCE && value != nullptr && storedCount() == 0) {
-        minimal = *static_cast<const bool*>(value);
+        minimal = settings::REDUCE.read(value);
     }
 }
 

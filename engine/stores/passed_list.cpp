@@ -6,7 +6,7 @@
 
 void BitStatePassedList::setProperty(const char* key, void* value) {
     if (key == settings::PASSEDSIZE) {
-        bits.setCount(static_cast<const int*>(value));
+        bits.setCount(settings::PASSEDSIZE.read(value));
     }
 }
 

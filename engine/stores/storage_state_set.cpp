@@ -46,7 +46,7 @@ void StorageStateSet::setProperty(const char* key, void* value) {
         if (storedCount() != 0) {
             return;
         }
-        const bool reduce = *static_cast<const bool*>(value);
+        const bool reduce = settings::REDUCE.read(value);
         if (reduce != compact || !discrete) {
             compact = reduce;
             discrete.reset();

@@ -21,14 +21,14 @@ int orderCode(WaitingOrder order) {
 template <class List>
 List* withReduce(List* list, const StoreChoice& choice) {
     bool reduce = choice.reduce;
-    list->setProperty(settings::REDUCE, &reduce);
+    settings::send(*list, settings::REDUCE, &reduce);
     return list;
 }
 
 template <class List>
 List* withPassedSize(List* list, const StoreChoice& choice) {
     int passedSize = choice.passedSize;
-    list->setProperty(settings::PASSEDSIZE, &passedSize);
+    settings::send(*list, settings::PASSEDSIZE, &passedSize);
     return list;
 }
 

@@ -241,7 +241,7 @@ ReachabilityFilter* ModelChecker::getReachabilityFilter() {
     if (!keptSearch) {
         keptSearch.reset(makeReachabilityFilter(*registry));
         settings::send(*keptSearch, settings::REUSE, &options.reuse);
-        keptSearch->setProperty(settings::PWLISTFACTORY, &passedWaitingListFactory);
+        settings::send(*keptSearch, settings::PWLISTFACTORY, &passedWaitingListFactory);
         settings::send(*keptSearch, settings::SYSTEM, getSystem().get());
         settings::send(*keptSearch, settings::TRACESTORE, traceStore.get());
     }
@@ -302,7 +302,7 @@ namespace {
 template <class Checker>
 void configureLiveness(Checker& checker, PassedListFactory* factory, System* system,
                        TraceStore* store, NormalisationInfo* info, TCTLExpression* formula) {
-    checker.setProperty(settings::PASSEDLISTFACTORY, factory);
+    settings::send(checker, settings::PASSEDLISTFACTORY, factory);
     settings::send(checker, settings::SYSTEM, system);
     settings::send(checker, settings::TRACESTORE, store);
     settings::send(checker, settings::EXPRESSION_INFO, info);

@@ -58,7 +58,7 @@ bool leadsToViolationFailingAt(Model& m, const TCTLExpressionHandle& p,
     std::unique_ptr<ReachabilityFilter> driver(makeReachabilityFilter(m.registry));
     bool reuse = false;
     settings::send(*driver, settings::REUSE, &reuse);
-    driver->setProperty(settings::PWLISTFACTORY, &listFactory);
+    settings::send(*driver, settings::PWLISTFACTORY, &listFactory);
     settings::send(*driver, settings::SYSTEM, m.system());
     bool silent = true;
     settings::send(*driver, settings::SILENT, &silent);

@@ -69,7 +69,7 @@ int search(RuntimeModel& m, const TCTLExpressionHandle& first, const TCTLExpress
             // tested there): its allocations do not count here.
             long left = countdown;
             countdown = -1;
-            driver->setProperty(settings::PWLISTFACTORY, &factory);
+            settings::send(*driver, settings::PWLISTFACTORY, &factory);
             countdown = left;
         }
         settings::send(*driver, settings::SYSTEM, m.system.get());

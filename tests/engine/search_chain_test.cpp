@@ -5,6 +5,7 @@
 #include "engine/normalisation_info.h"
 #include "engine/reachability_filter.h"
 #include "engine/search_chain.h"
+#include "engine/stores/list_factory.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "foundation/pure_stages.h"
 #include "foundation/settings_keys.h"
@@ -85,25 +86,25 @@ PassedWaitingList* makeList() {
 // goals found, or raises what the search raises.
 int searchWith(const FilterConfiguration& registry, RuntimeModel& model) {
     std::unique_ptr<ReachabilityFilter> search(makeReachabilityFilter(registry));
-    PassedWaitingList* (*factory)() = makeList;
-    search->setProperty(settings::PWLISTFACTORY, &factory);
-    search->setProperty(settings::SYSTEM, model.system.get());
+    PassedWaitingListFactory factory = makeList;
+    settings::send(*search, settings::PWLISTFACTORY, &factory);
+    settings::send(*search, settings::SYSTEM, model.system.get());
     CountingSink sink;
     search->setSink(&sink);
     TCTLExpressionHandle formula = model.query("P.t");
-    search->setProperty(settings::EXPRESSION, formula.get());
+    settings::send(*search, settings::EXPRESSION, formula.get());
     NormalisationInfo info(ClockInfo::size());
-    search->setProperty(settings::EXPRESSION_INFO, &info);
+    settings::send(*search, settings::EXPRESSION_INFO, &info);
     search->activate();
     GlobalState* start = model.system->getInitialState();
     try {
         search->put(start);
     } catch (...) {
-        start->release();
+        start->giveBack();
         search->deactivate();
         throw;
     }
-    start->release();
+    start->giveBack();
     search->deactivate();
     return sink.goals;
 }

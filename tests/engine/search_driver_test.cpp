@@ -85,7 +85,8 @@ class LoggingList : public PassedWaitingList {
         if (key == testKey) {
             journal.push_back("list key");
         } else if (key == settings::PWLIST) {
-            journal.push_back(settings::PWLIST.read(value) == this ? "list PWLIST self" : "list PWLIST other");
+            journal.push_back(settings::PWLIST.read(value) == this ? "list PWLIST self"
+                                                                   : "list PWLIST other");
         }
         inner->setProperty(key, value);
     }
@@ -197,7 +198,7 @@ class DriverTest : public testing::Test {
         driver.reset(makeReachabilityFilter(registry));
         settings::send(*driver, settings::REUSE, &reuse);
         factory = makeLoggingList;
-        driver->setProperty(settings::PWLISTFACTORY, &factory);
+        settings::send(*driver, settings::PWLISTFACTORY, &factory);
         settings::send(*driver, settings::SYSTEM, model->system.get());
         settings::send(*driver, settings::TRACESTORE, store);
         sink.driver = driver.get();
@@ -258,7 +259,7 @@ TEST_F(DriverTest, ListMadeOnceAndAnnouncedToEveryMember) {
     EXPECT_EQ(journal, Journal{"list PWLIST self"});
     PassedWaitingList* first = driver->getList();
     PassedWaitingListFactory other = makeBitStateList;
-    driver->setProperty(settings::PWLISTFACTORY, &other);
+    settings::send(*driver, settings::PWLISTFACTORY, &other);
     EXPECT_EQ(driver->getList(), first);
     EXPECT_EQ(listsMade, 1);
 }
@@ -395,7 +396,7 @@ TEST_F(DriverTest, MissingPiecesRaiseBug) {
         partial.setFactory(name, nullptr);
         std::unique_ptr<ReachabilityFilter> incomplete(makeReachabilityFilter(partial));
         PassedWaitingListFactory make = makeLoggingList;
-        incomplete->setProperty(settings::PWLISTFACTORY, &make);
+        settings::send(*incomplete, settings::PWLISTFACTORY, &make);
         settings::send(*incomplete, settings::SYSTEM, model->system.get());
         incomplete->setSink(&sink);
         incomplete->activate();
@@ -422,9 +423,9 @@ TEST_F(DriverTest, ReuseNeedsAListThatEnumerates) {
     bool reuse = true;
     settings::send(*bits, settings::REUSE, &reuse);
     PassedWaitingListFactory make = makeBitStateList;
-    bits->setProperty(settings::PWLISTFACTORY, &make);
+    settings::send(*bits, settings::PWLISTFACTORY, &make);
     int size = 1 << 12;
-    bits->setProperty(settings::PASSEDSIZE, &size);
+    settings::send(*bits, settings::PASSEDSIZE, &size);
     settings::send(*bits, settings::SYSTEM, model->system.get());
     bits->setSink(&sink);
     bits->activate();
@@ -486,7 +487,7 @@ TEST_F(DriverTest, PutBeforeActivateRaisesBug) {
     late->setSink(&sink);
     GlobalState* start = model->system->getInitialState();
     PassedWaitingListFactory make = makeLoggingList;
-    late->setProperty(settings::PWLISTFACTORY, &make);
+    settings::send(*late, settings::PWLISTFACTORY, &make);
     EXPECT_THROW(late->put(start), Bug); // never activated
     late->activate();
     late->deactivate();

@@ -385,7 +385,7 @@ TEST(StoreAllocFailureTest, PassedWaitingLists) {
                 o->list.reset(maker.make());
                 stores::connect(*o->list, o->world->system());
                 int bits = 1 << 16;
-                o->list->setProperty(settings::PASSEDSIZE, &bits);
+                settings::send(*o->list, settings::PASSEDSIZE, &bits);
                 o->list->activate();
                 o->state = o->world->system()->newState();
                 return o;

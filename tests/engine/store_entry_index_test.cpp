@@ -30,7 +30,7 @@ void runIndexTrace(bool compact, unsigned seed, IndexTraceCounts& counts) {
     World world(3, 8, {4, 4, 4});
     std::unique_ptr<StateSet<StateKey>> set(makeStorageStateSet());
     bool reduce = compact;
-    set->setProperty(settings::REDUCE, &reduce);
+    settings::send(*set, settings::REDUCE, &reduce);
     stores::connect(*set, world.system());
     set->activate();
     auto& abstract = static_cast<AbstractStateSet&>(*set);

@@ -121,7 +121,7 @@ TEST(StoreListsTest, SearchesFollowTheirOrder) {
                           : makeSimplePassedWaitingList(c.order, c.setKind));
         ASSERT_NE(list, nullptr);
         int bits = 1 << 20;
-        list->setProperty(settings::PASSEDSIZE, &bits);
+        settings::send(*list, settings::PASSEDSIZE, &bits);
         testing::internal::CaptureStderr();
         const std::vector<Node> order = listSearch(world, *list);
         const std::string diagnostics = testing::internal::GetCapturedStderr();
@@ -228,7 +228,7 @@ TEST(StoreListsTest, BitStateCounts) {
         // One bit: every state after the first is passed.
         BitStatePassedList list;
         int one = 1;
-        list.setProperty(settings::PASSEDSIZE, &one);
+        settings::send(list, settings::PASSEDSIZE, &one);
         EXPECT_TRUE(list.put(a));
         EXPECT_FALSE(list.put(a));
         EXPECT_FALSE(list.put(b));
@@ -240,15 +240,15 @@ TEST(StoreListsTest, BitStateCounts) {
         // Counts of 0 or below are ignored; the same count keeps the bits.
         BitStatePassedList list;
         for (int bad : {0, -5, -2147483647 - 1}) {
-            list.setProperty(settings::PASSEDSIZE, &bad);
+            settings::send(list, settings::PASSEDSIZE, &bad);
             EXPECT_EQ(list.getBits().getCount(), 65536u);
         }
         EXPECT_TRUE(list.put(a)); // no activate: the array is made on first use
         int same = 65536;
-        list.setProperty(settings::PASSEDSIZE, &same);
+        settings::send(list, settings::PASSEDSIZE, &same);
         EXPECT_TRUE(list.contains(a));
         int other = 100;
-        list.setProperty(settings::PASSEDSIZE, &other);
+        settings::send(list, settings::PASSEDSIZE, &other);
         EXPECT_FALSE(list.getBits().hasArray());
         EXPECT_FALSE(list.contains(a));
     }
@@ -257,14 +257,14 @@ TEST(StoreListsTest, BitStateCounts) {
         std::unique_ptr<PassedWaitingList> list(makeBitStateHashingPassedWaitingList(1));
         stores::connect(*list, world.system());
         int zero = 0;
-        list->setProperty(settings::PASSEDSIZE, &zero);
+        settings::send(*list, settings::PASSEDSIZE, &zero);
         EXPECT_TRUE(list->tryAdd(a));
         EXPECT_FALSE(list->tryAdd(a));
         list->activate();
         EXPECT_EQ(static_cast<BitStateHashingPassedWaitingList&>(*list).getBits().getCount(),
                   65536u);
         int one = 1;
-        list->setProperty(settings::PASSEDSIZE, &one);
+        settings::send(*list, settings::PASSEDSIZE, &one);
         EXPECT_TRUE(list->put(a));
         EXPECT_TRUE(list->put(b));
         GlobalStateReference* reference = nullptr;
@@ -284,7 +284,7 @@ TEST(StoreListsTest, PassedListsPutTwice) {
         std::unique_ptr<PassedList> list(make());
         stores::connect(*list, world.system());
         bool reduce = true;
-        list->setProperty(settings::REDUCE, &reduce);
+        settings::send(*list, settings::REDUCE, &reduce);
         list->activate();
         EXPECT_FALSE(list->contains(a));
         EXPECT_TRUE(list->put(a));

@@ -272,7 +272,7 @@ StateSet<StateKey>* makeKind(int kind) {
         // The non-compact storage set.
         auto* set = makeStorageStateSet();
         bool reduce = false;
-        set->setProperty(settings::REDUCE, &reduce);
+        settings::send(*set, settings::REDUCE, &reduce);
         return set;
     }
     case 2:
@@ -280,7 +280,7 @@ StateSet<StateKey>* makeKind(int kind) {
     case 3: {
         auto* set = makeDBMStateSet();
         bool reduce = false;
-        set->setProperty(settings::REDUCE, &reduce);
+        settings::send(*set, settings::REDUCE, &reduce);
         return set;
     }
     default:
@@ -535,7 +535,7 @@ TEST(StoreStateSetTest, ReduceAfterAnAddIsIgnored) {
         }
     }
     bool reduce = false;
-    set->setProperty(settings::REDUCE, &reduce);
+    settings::send(*set, settings::REDUCE, &reduce);
     EXPECT_TRUE(storage->isCompact());
     for (const auto& [key, spec] : kept) {
         set->getState(key, state);
@@ -589,12 +589,12 @@ TEST(StoreStateSetTest, CloneEmptyKeepsTheConfiguration) {
     World world(2, 1, {2});
     auto* storage = static_cast<StorageStateSet*>(makeStorageStateSet());
     bool reduce = false;
-    storage->setProperty(settings::REDUCE, &reduce);
+    settings::send(*storage, settings::REDUCE, &reduce);
     std::unique_ptr<StateSet<StateKey>> set(storage);
     std::unique_ptr<StateSet<StateKey>> clone(set->cloneEmpty());
     EXPECT_FALSE(static_cast<StorageStateSet&>(*clone).isCompact());
     auto* dbm = static_cast<DBMStateSet*>(makeDBMStateSet());
-    dbm->setProperty(settings::REDUCE, &reduce);
+    settings::send(*dbm, settings::REDUCE, &reduce);
     std::unique_ptr<StateSet<StateKey>> dbmSet(dbm);
     std::unique_ptr<StateSet<StateKey>> dbmClone(dbmSet->cloneEmpty());
     EXPECT_FALSE(static_cast<DBMStateSet&>(*dbmClone).isMinimal());

@@ -16,6 +16,10 @@ namespace {
 bool failNextArrayNew = false;
 } // namespace
 
+// These replace the global array functions; the compiler cannot tell that
+// the free below pairs with the malloc in operator new[].
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new[](std::size_t size) {
     if (failNextArrayNew) {
         failNextArrayNew = false;
@@ -39,6 +43,7 @@ void operator delete[](void* p, std::size_t) noexcept {
 void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 

@@ -34,8 +34,8 @@ TEST(SettingsKeys, RecognisedByIdentityNotText) {
 TEST(SettingsKeys, TablesHoldEachTextOnceInOrder) {
     // The tables are initialised in the library's own translation unit, so
     // equal addresses here show that every unit sees the same key.
-    const char* const search[] = {settings::SYSTEM.name,     settings::PASSEDLISTFACTORY,
-                                  settings::PASSEDLIST.name, settings::PWLISTFACTORY,
+    const char* const search[] = {settings::SYSTEM.name,     settings::PASSEDLISTFACTORY.name,
+                                  settings::PASSEDLIST.name, settings::PWLISTFACTORY.name,
                                   settings::PWLIST.name,     settings::EXPRESSION_INFO.name,
                                   settings::TRACESTORE.name, settings::STOP,
                                   settings::SILENT.name,     settings::REUSE.name,
@@ -43,7 +43,7 @@ TEST(SettingsKeys, TablesHoldEachTextOnceInOrder) {
                                   settings::JOB.name,        settings::INFCOST.name,
                                   settings::SUPCOST.name,    settings::PRUNING.name,
                                   settings::REMAINING,       settings::SORT,
-                                  settings::REDUCE,          settings::PASSEDSIZE,
+                                  settings::REDUCE.name,     settings::PASSEDSIZE.name,
                                   settings::RANDOMISE.name,  settings::PRIORITYFUNCTION.name};
     const char* const texts[] = {
         "SYSTEM",          "PASSEDLISTFACTORY", "PASSEDLIST", "PWLISTFACTORY", "PWLIST",

@@ -201,7 +201,7 @@ TEST_F(Sinks, JobProgressFilterReportsCountsAndWaitingSize) {
     ASSERT_NE(list, nullptr);
     int bits = 20;
     settings::send(*list, settings::SYSTEM, model->system.get());
-    list->setProperty(settings::PASSEDSIZE, &bits);
+    settings::send(*list, settings::PASSEDSIZE, &bits);
     list->activate();
     StateHandle waiting(model->system->getInitialState());
     list->put(waiting.get());

@@ -102,13 +102,13 @@ inline PassedListFactory storagePassedList = &makeStoragePassedList;
 // The settings the model checker gives a liveness or leads-to checker.
 inline void configure(pipeline::Connectable& checker, Model& m, TCTLExpression* formula,
                       NormalisationInfo& info, bool traces) {
-    checker.setProperty(settings::PASSEDLISTFACTORY, &storagePassedList);
+    settings::send(checker, settings::PASSEDLISTFACTORY, &storagePassedList);
     settings::send(checker, settings::SYSTEM, m.system());
     settings::send(checker, settings::TRACESTORE, traces ? m.store.get() : nullptr);
     settings::send(checker, settings::EXPRESSION_INFO, &info);
     settings::send(checker, settings::EXPRESSION, formula);
     int passedSize = 65536;
-    checker.setProperty(settings::PASSEDSIZE, &passedSize);
+    settings::send(checker, settings::PASSEDSIZE, &passedSize);
 }
 
 // E[] phi: whether some run stays in phi forever. With stopAtWitness false
@@ -159,7 +159,7 @@ inline Outcome leadsToViolation(Model& m, const TCTLExpressionHandle& p,
     std::unique_ptr<ReachabilityFilter> driver(makeReachabilityFilter(m.registry));
     bool reuse = false;
     settings::send(*driver, settings::REUSE, &reuse);
-    driver->setProperty(settings::PWLISTFACTORY, &listFactory);
+    settings::send(*driver, settings::PWLISTFACTORY, &listFactory);
     settings::send(*driver, settings::SYSTEM, m.system());
     GlobalState* start = m.startState();
     settings::send(*driver, settings::TRACESTORE, traces ? m.store.get() : nullptr);

@@ -10,6 +10,7 @@
 #include "engine/normalisation_info.h"
 #include "engine/reachability_filter.h"
 #include "engine/sorting_random_filter.h"
+#include "engine/stores/list_factory.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "engine/trace/trace_store.h"
 #include "foundation/pure_stages.h"
@@ -45,7 +46,7 @@ class Search {
         driver.reset(makeReachabilityFilter(configuration));
         settings::send(*driver, settings::REUSE, &reuse);
         factory = order == 0 ? breadthFirstList : depthFirstList;
-        driver->setProperty(settings::PWLISTFACTORY, &factory);
+        settings::send(*driver, settings::PWLISTFACTORY, &factory);
         settings::send(*driver, settings::SYSTEM, m.system.get());
         settings::send(*driver, settings::TRACESTORE, store.get());
     }
@@ -88,7 +89,7 @@ class Search {
     FilterConfiguration configuration;
     NormalisationInfo info;
     std::unique_ptr<ReachabilityFilter> driver;
-    PassedWaitingList* (*factory)() = nullptr;
+    PassedWaitingListFactory factory = nullptr;
     ObjectHandle<TraceStore> store;
 };
 
