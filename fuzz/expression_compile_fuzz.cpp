@@ -5,9 +5,9 @@
 #include "modellang/error_collector.h"
 #include "modellang/load.h"
 #include "modellang/timed_automata_system.h"
-#include "runtime/exceptions.h"
-#include "runtime/global_state.h"
-#include "runtime/system.h"
+#include "runtime/model/exceptions.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/system.h"
 #include "tests/support/compiler_fixture.h"
 
 #include <cstddef>

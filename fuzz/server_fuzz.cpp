@@ -8,8 +8,8 @@
 // left to the model fuzz targets and skipped here.
 #include "foundation/run_with_stack.h"
 #include "modellang/nesting_limits.h"
-#include "server/command_loop.h"
-#include "server/server_state.h"
+#include "server/commands/server_state.h"
+#include "server/protocol/command_loop.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -14,14 +14,14 @@
 // families; --only=fischer,critical keeps those families.
 
 #include "bench/engine/peak_resident.h"
-#include "engine/reachability_filter.h"
+#include "engine/search/reachability_filter.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "modellang/error_collector.h"
 #include "modellang/load.h"
 #include "modellang/timed_automata_system.h"
+#include "server/checker/job.h"
 #include "server/checker/model_checker.h"
 #include "server/checker/property_builder.h"
-#include "server/job.h"
 #include "tests/support/families.h"
 
 #include <benchmark/benchmark.h>

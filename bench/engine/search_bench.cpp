@@ -5,10 +5,10 @@
 // resident size, e.g. --benchmark_filter='Fischer/6/'.
 
 #include "bench/engine/peak_resident.h"
-#include "engine/filter_configuration.h"
-#include "engine/normalisation_info.h"
-#include "engine/reachability_filter.h"
-#include "engine/sorting_random_filter.h"
+#include "engine/normalisation/normalisation_info.h"
+#include "engine/search/filter_configuration.h"
+#include "engine/search/reachability_filter.h"
+#include "engine/search/sorting_random_filter.h"
 #include "engine/stores/list_factory.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "engine/trace/memory_trace_store.h"

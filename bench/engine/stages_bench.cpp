@@ -2,16 +2,16 @@
 // normalisation on Fischer's protocol, against a hand-written successor of the
 // same model on raw matrices; allocations per transition are counted.
 
-#include "engine/delay_filter.h"
-#include "engine/normalisation_filter.h"
-#include "engine/normalisation_local_filter.h"
-#include "engine/reduction_mode.h"
-#include "engine/successor_filter.h"
-#include "engine/successor_store_flag_filter.h"
-#include "engine/transition_filter.h"
+#include "engine/normalisation/normalisation_filter.h"
+#include "engine/normalisation/normalisation_local_filter.h"
+#include "engine/step/delay_filter.h"
+#include "engine/step/reduction_mode.h"
+#include "engine/step/successor_filter.h"
+#include "engine/step/successor_store_flag_filter.h"
+#include "engine/step/transition_filter.h"
 #include "foundation/pure_stages.h"
 #include "foundation/settings_keys.h"
-#include "tests/engine/stage_network.h"
+#include "tests/engine/step/stage_network.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,10 +8,10 @@
 #include "engine/stores/dbm_state_set.h"
 #include "engine/stores/storage_state_set.h"
 #include "foundation/settings_keys.h"
-#include "runtime/clock_info.h"
-#include "runtime/global_state.h"
-#include "runtime/system.h"
-#include "runtime/variable_info.h"
+#include "runtime/model/clock_info.h"
+#include "runtime/model/variable_info.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/system.h"
 #include "zones/dbm.h"
 
 #include <benchmark/benchmark.h>

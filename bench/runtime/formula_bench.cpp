@@ -1,13 +1,13 @@
 // Guard and invariant evaluation through the state formulas on a state with
 // ten clocks, against the same constraints applied by hand with the zone
 // library; and the build time of a model with a large array.
-#include "runtime/channel_info.h"
-#include "runtime/clock_info.h"
-#include "runtime/common_builder.h"
-#include "runtime/global_state.h"
-#include "runtime/region.h"
-#include "runtime/system.h"
-#include "runtime/variable_info.h"
+#include "runtime/builder/common_builder.h"
+#include "runtime/model/channel_info.h"
+#include "runtime/model/clock_info.h"
+#include "runtime/model/variable_info.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/region.h"
+#include "runtime/state/system.h"
 
 #include "modellang/error_collector.h"
 #include "modellang/load.h"

@@ -1,7 +1,7 @@
 // The interpreter on a typical guard and update, against the same written
 // in C++ with the same range and index checks.
 #include "modellang/expr_kind.h"
-#include "runtime/exceptions.h"
+#include "runtime/model/exceptions.h"
 #include "tests/support/compiler_fixture.h"
 
 #include <benchmark/benchmark.h>

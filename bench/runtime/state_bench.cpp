@@ -2,8 +2,8 @@
 // copies and compares of the same sizes; interning hits against a hash set of
 // pointer vectors. Allocations inside the timed loops are counted.
 
-#include "runtime/const_edge_array.h"
-#include "runtime/edge.h"
+#include "runtime/model/const_edge_array.h"
+#include "runtime/model/edge.h"
 #include "tests/support/model_network.h"
 
 #include <benchmark/benchmark.h>

@@ -2,10 +2,10 @@
 
 #include "engine/liveness/time_passage.h"
 #include "foundation/settings_keys.h"
-#include "runtime/global_state.h"
-#include "runtime/query/tctl_expression.h"
-#include "runtime/state_handle.h"
-#include "runtime/system.h"
+#include "runtime/expressions/tctl_expression.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/state_handle.h"
+#include "runtime/state/system.h"
 
 void ConvexDelayFilter::setProperty(const char* key, void* value) {
     if (key == settings::EXPRESSION) {

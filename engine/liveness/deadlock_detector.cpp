@@ -2,17 +2,17 @@
 
 #include "diagrams/cdd.h"
 #include "engine/liveness/time_passage.h"
-#include "engine/liveness/tuple_marks.h"
+#include "engine/liveness/transition_tuples.h"
 #include "engine/liveness/zone_copy.h"
-#include "engine/successor_filter.h"
-#include "engine/transition_enumerating_filter.h"
+#include "engine/step/successor_filter.h"
+#include "engine/step/transition_enumerating_filter.h"
 #include "foundation/function_to_sink_adapter.h"
 #include "foundation/settings_keys.h"
-#include "runtime/edge.h"
-#include "runtime/global_state.h"
-#include "runtime/query/tctl_expression.h"
-#include "runtime/state_handle.h"
-#include "runtime/system.h"
+#include "runtime/expressions/tctl_expression.h"
+#include "runtime/model/edge.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/state_handle.h"
+#include "runtime/state/system.h"
 
 DeadlockDetector::DeadlockDetector() : remaining(cdd::cddFalse) {
     // Each stage becomes a member as soon as it exists, so that a failure

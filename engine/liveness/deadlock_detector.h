@@ -4,8 +4,8 @@
 #include "diagrams/cdd_handle.h"
 #include "foundation/compound_filter.h"
 #include "foundation/object.h"
-#include "runtime/const_edge_array.h"
-#include "runtime/state_handle.h"
+#include "runtime/model/const_edge_array.h"
+#include "runtime/state/state_handle.h"
 
 #include <list>
 #include <utility>

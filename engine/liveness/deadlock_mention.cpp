@@ -1,7 +1,7 @@
 #include "engine/liveness/deadlock_mention.h"
 
-#include "runtime/query/tctl_expression.h"
-#include "runtime/tctl_visitor.h"
+#include "runtime/expressions/tctl_expression.h"
+#include "runtime/expressions/tctl_visitor.h"
 
 namespace {
 

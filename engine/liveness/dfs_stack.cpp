@@ -4,10 +4,10 @@
 #include "engine/stores/passed_list.h"
 #include "foundation/hash.h"
 #include "foundation/settings_keys.h"
-#include "runtime/control_state.h"
-#include "runtime/global_state.h"
-#include "runtime/state_handle.h"
-#include "runtime/system.h"
+#include "runtime/model/control_state.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/state_handle.h"
+#include "runtime/state/system.h"
 
 #include <cassert>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "foundation/filter.h"
 #include "foundation/intrusive_hash_table.h"
 #include "foundation/object.h"
-#include "runtime/const_edge_array.h"
+#include "runtime/model/const_edge_array.h"
 
 #include <utility>
 

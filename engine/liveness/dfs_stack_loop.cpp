@@ -3,8 +3,8 @@
 #include "engine/liveness/dfs_stack.h"
 #include "engine/liveness/time_passage.h"
 #include "engine/liveness/zone_copy.h"
-#include "runtime/global_state.h"
-#include "runtime/system.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/system.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include "engine/liveness/liveness_checker.h"
 #include "foundation/settings_keys.h"
-#include "runtime/exceptions.h"
+#include "runtime/model/exceptions.h"
 #include "runtime/query/or_expr.h"
 
 LeadsToChecker::LeadsToChecker(Driver* reachability, FilterConfiguration& configuration)

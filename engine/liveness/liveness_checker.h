@@ -3,7 +3,7 @@
 
 #include "foundation/compound_filter.h"
 #include "foundation/while_filter.h"
-#include "runtime/const_edge_array.h"
+#include "runtime/model/const_edge_array.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 #define ENGINE_LIVENESS_LOOP_END_GATE_H
 
 #include "foundation/filter.h"
-#include "runtime/const_edge_array.h"
+#include "runtime/model/const_edge_array.h"
 
 #include <utility>
 

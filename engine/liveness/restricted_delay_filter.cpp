@@ -3,13 +3,13 @@
 #include "engine/liveness/time_passage.h"
 #include "engine/liveness/zone_copy.h"
 #include "foundation/settings_keys.h"
-#include "runtime/diagnostics.h"
-#include "runtime/exceptions.h"
-#include "runtime/global_state.h"
+#include "runtime/expressions/tctl_expression.h"
+#include "runtime/model/diagnostics.h"
+#include "runtime/model/exceptions.h"
 #include "runtime/query/clock_expr.h"
-#include "runtime/query/tctl_expression.h"
-#include "runtime/state_handle.h"
-#include "runtime/system.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/state_handle.h"
+#include "runtime/state/system.h"
 
 namespace {
 

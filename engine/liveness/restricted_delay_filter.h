@@ -3,7 +3,7 @@
 
 #include "foundation/filter.h"
 #include "foundation/object.h"
-#include "runtime/const_edge_array.h"
+#include "runtime/model/const_edge_array.h"
 
 #include <utility>
 #include <vector>

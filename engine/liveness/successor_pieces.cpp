@@ -2,8 +2,8 @@
 
 #include "engine/liveness/dfs_stack.h"
 #include "engine/liveness/waiting_stack.h"
-#include "runtime/global_state.h"
-#include "runtime/state_handle.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/state_handle.h"
 
 SuccessorPieces::SuccessorPieces(WaitingStack* waiting, DFSStack* path)
     : waiting(waiting), path(path), collectorSink(&pieces) {}

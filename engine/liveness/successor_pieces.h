@@ -3,7 +3,7 @@
 
 #include "foundation/filter.h"
 #include "foundation/pure_stages.h"
-#include "runtime/const_edge_array.h"
+#include "runtime/model/const_edge_array.h"
 
 #include <cstddef>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "engine/liveness/time_passage.h"
 
-#include "runtime/global_state.h"
-#include "runtime/system.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/system.h"
 
 bool timeCanPassIn(GlobalState* state) {
     System* system = state->system;

@@ -2,8 +2,8 @@
 
 #include "engine/liveness/time_passage.h"
 #include "foundation/settings_keys.h"
-#include "runtime/global_state.h"
-#include "runtime/system.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/system.h"
 
 void UnboundednessDetector::setProperty(const char* key, void* value) {
     if (key == settings::SYSTEM) {

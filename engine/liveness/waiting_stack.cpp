@@ -1,8 +1,8 @@
 #include "engine/liveness/waiting_stack.h"
 
-#include "engine/liveness/tuple_marks.h"
-#include "runtime/global_state.h"
-#include "runtime/state_handle.h"
+#include "engine/liveness/transition_tuples.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/state_handle.h"
 
 WaitingStack::~WaitingStack() {
     clear();

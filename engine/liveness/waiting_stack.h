@@ -2,7 +2,7 @@
 #define ENGINE_LIVENESS_WAITING_STACK_H
 
 #include "foundation/buffer.h"
-#include "runtime/const_edge_array.h"
+#include "runtime/model/const_edge_array.h"
 
 #include <utility>
 #include <vector>

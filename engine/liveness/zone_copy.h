@@ -1,7 +1,7 @@
 #ifndef ENGINE_LIVENESS_ZONE_COPY_H
 #define ENGINE_LIVENESS_ZONE_COPY_H
 
-#include "runtime/region.h"
+#include "runtime/state/region.h"
 #include "zones/dbm.h"
 
 // A zone block of its own (region::clone), destroyed with the holder.

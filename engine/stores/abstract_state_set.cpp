@@ -2,8 +2,8 @@
 
 #include "foundation/hash.h"
 #include "foundation/settings_keys.h"
-#include "runtime/control_state.h"
-#include "runtime/global_state.h"
+#include "runtime/model/control_state.h"
+#include "runtime/state/global_state.h"
 #include "zones/dbm.h"
 
 #include <cassert>

@@ -4,7 +4,7 @@
 #include "engine/stores/entry_index.h"
 #include "engine/stores/state_set.h"
 #include "foundation/intrusive_hash_table.h"
-#include "runtime/system.h"
+#include "runtime/state/system.h"
 
 #include <cstdint>
 #include <vector>

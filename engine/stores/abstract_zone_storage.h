@@ -1,7 +1,7 @@
 #ifndef ENGINE_STORES_ABSTRACT_ZONE_STORAGE_H
 #define ENGINE_STORES_ABSTRACT_ZONE_STORAGE_H
 
-#include "engine/stores/word_blocks.h"
+#include "engine/stores/store_block_allocation.h"
 #include "engine/stores/zone_storage.h"
 #include "foundation/bucket_array.h"
 

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "engine/stores/word_blocks.h"
+#include "engine/stores/store_block_allocation.h"
 #include "foundation/settings_keys.h"
-#include "runtime/global_state.h"
-#include "runtime/region.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/region.h"
 
 ConvexHullStateSet::~ConvexHullStateSet() {
     freeAll();

@@ -2,7 +2,7 @@
 #define ENGINE_STORES_COPY_INT_STORAGE_H
 
 #include "engine/stores/discrete_storage.h"
-#include "engine/stores/word_blocks.h"
+#include "engine/stores/store_block_allocation.h"
 #include "foundation/bucket_array.h"
 #include "foundation/data_allocator.h"
 

@@ -4,9 +4,9 @@
 
 #include "foundation/settings_keys.h"
 #include "foundation/word_allocator.h"
-#include "runtime/control_state.h"
-#include "runtime/global_state.h"
-#include "runtime/region.h"
+#include "runtime/model/control_state.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/region.h"
 #include "zones/dbm.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 #define ENGINE_STORES_DBM_STATE_SET_H
 
 #include "engine/stores/abstract_state_set.h"
-#include "engine/stores/word_blocks.h"
+#include "engine/stores/store_block_allocation.h"
 
 #include <cstddef>
 #include <vector>

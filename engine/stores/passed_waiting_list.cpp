@@ -4,7 +4,7 @@
 #include "engine/stores/progress_expression.h"
 #include "engine/stores/simple_passed_waiting_list.h"
 #include "engine/stores/sweep_line_passed_waiting_list.h"
-#include "runtime/system.h"
+#include "runtime/state/system.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #ifndef ENGINE_STORES_PROGRESS_EXPRESSION_H
 #define ENGINE_STORES_PROGRESS_EXPRESSION_H
 
-#include "runtime/expression.h"
+#include "runtime/expressions/expression.h"
 
 // The smallest value of the default integer range: the value of a progress
 // measure whose guard is false, and every component of the bottom layer.

@@ -1,7 +1,7 @@
 #include "engine/stores/progress_value.h"
 
 #include "engine/stores/progress_expression.h"
-#include "runtime/global_state.h"
+#include "runtime/state/global_state.h"
 
 #include <ostream>
 

@@ -1,7 +1,7 @@
 #ifndef ENGINE_STORES_PROGRESS_VALUE_H
 #define ENGINE_STORES_PROGRESS_VALUE_H
 
-#include "runtime/expression.h"
+#include "runtime/expressions/expression.h"
 
 #include <cstdint>
 #include <iosfwd>

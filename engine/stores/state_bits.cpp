@@ -1,8 +1,8 @@
 #include "engine/stores/state_bits.h"
 
 #include "foundation/hash.h"
-#include "runtime/control_state.h"
-#include "runtime/global_state.h"
+#include "runtime/model/control_state.h"
+#include "runtime/state/global_state.h"
 
 #include <algorithm>
 

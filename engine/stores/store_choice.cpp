@@ -3,7 +3,7 @@
 #include "engine/stores/passed_list.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "foundation/settings_keys.h"
-#include "runtime/exceptions.h"
+#include "runtime/model/exceptions.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "engine/stores/sweep_line_passed_waiting_list.h"
 
-#include "runtime/exceptions.h"
+#include "runtime/model/exceptions.h"
 
 #include <iostream>
 #include <iterator>

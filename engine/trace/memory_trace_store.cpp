@@ -2,7 +2,7 @@
 
 #include "engine/trace/mts_trace.h"
 #include "engine/trace/null_trace.h"
-#include "runtime/exceptions.h"
+#include "runtime/model/exceptions.h"
 
 #include <cassert>
 #include <climits>

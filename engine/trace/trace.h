@@ -2,7 +2,7 @@
 #define ENGINE_TRACE_TRACE_H
 
 #include "foundation/object.h"
-#include "runtime/const_edge_array.h"
+#include "runtime/model/const_edge_array.h"
 
 // A sequence of transitions (edge tuples) with a cursor. Readers test atEnd
 // before current; at end every kind but OneStepTrace answers the empty tuple.

@@ -3,7 +3,7 @@
 
 #include "engine/trace/trace.h"
 #include "foundation/object.h"
-#include "runtime/const_edge_array.h"
+#include "runtime/model/const_edge_array.h"
 
 // How the states of a search were reached: entries {transition taken, index
 // of the parent's entry}, indexes dense from 0 and stable; -1 is no entry and

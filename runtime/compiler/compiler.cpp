@@ -2,7 +2,7 @@
 
 #include "modellang/exceptions.h"
 #include "runtime/compiler/source_line.h"
-#include "runtime/exceptions.h"
+#include "runtime/model/exceptions.h"
 
 #include <cassert>
 #include <climits>

@@ -3,7 +3,7 @@
 #include "modellang/expr_kind.h"
 #include "runtime/compiler/compiler.h"
 #include "runtime/compiler/source_line.h"
-#include "runtime/exceptions.h"
+#include "runtime/model/exceptions.h"
 
 void Compiler::splitClockSum(ClockSum& sum, const ZELK::ExprNode& expression, bool negated) {
     const ZELK::TypeRef type = expression.getType();

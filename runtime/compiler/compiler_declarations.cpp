@@ -3,7 +3,7 @@
 #include "modellang/system_records.h"
 #include "runtime/compiler/compiler.h"
 #include "runtime/compiler/source_line.h"
-#include "runtime/exceptions.h"
+#include "runtime/model/exceptions.h"
 
 #include <algorithm>
 #include <cassert>

@@ -2,7 +2,7 @@
 #include "modellang/expr_kind.h"
 #include "runtime/compiler/compiler.h"
 #include "runtime/compiler/source_line.h"
-#include "runtime/exceptions.h"
+#include "runtime/model/exceptions.h"
 
 #include <cassert>
 

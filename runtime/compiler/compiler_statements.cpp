@@ -2,7 +2,7 @@
 // found it (a return hands its value to the caller).
 #include "runtime/compiler/compiler.h"
 #include "runtime/compiler/source_line.h"
-#include "runtime/exceptions.h"
+#include "runtime/model/exceptions.h"
 
 #include <cassert>
 

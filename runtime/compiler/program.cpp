@@ -1,7 +1,7 @@
 #include "runtime/compiler/program.h"
 
 #include "runtime/compiler/opcode.h"
-#include "runtime/exceptions.h"
+#include "runtime/model/exceptions.h"
 
 #include <ostream>
 

@@ -2,7 +2,7 @@
 #define RUNTIME_COMPILER_PROGRAM_EXPRESSION_H
 
 #include "runtime/compiler/program.h"
-#include "runtime/expression.h"
+#include "runtime/expressions/expression.h"
 
 #include <cstdint>
 

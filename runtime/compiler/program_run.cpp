@@ -2,10 +2,10 @@
 #include "modellang/wrapping_arithmetic.h"
 #include "runtime/compiler/opcode.h"
 #include "runtime/compiler/program.h"
-#include "runtime/exceptions.h"
-#include "runtime/global_state.h"
-#include "runtime/public_state.h"
-#include "runtime/region.h"
+#include "runtime/expressions/public_state.h"
+#include "runtime/model/exceptions.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/region.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "runtime/compiler/variable.h"
 
 #include "modellang/wrapping_arithmetic.h"
-#include "runtime/exceptions.h"
+#include "runtime/model/exceptions.h"
 
 #include <ostream>
 

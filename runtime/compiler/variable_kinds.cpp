@@ -1,10 +1,10 @@
 #include "runtime/compiler/variable_kinds.h"
 
-#include "runtime/clock_info.h"
-#include "runtime/control_state.h"
-#include "runtime/limits.h"
-#include "runtime/public_state.h"
-#include "runtime/variable_info.h"
+#include "runtime/expressions/public_state.h"
+#include "runtime/model/clock_info.h"
+#include "runtime/model/control_state.h"
+#include "runtime/model/limits.h"
+#include "runtime/model/variable_info.h"
 
 #include <ostream>
 

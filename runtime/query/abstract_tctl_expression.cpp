@@ -1,6 +1,6 @@
 #include "runtime/query/abstract_tctl_expression.h"
 
-#include "runtime/global_state.h"
+#include "runtime/state/global_state.h"
 
 void AbstractTCTLExpression::restrictStates(std::list<GlobalState*>& states) const {
     for (auto it = states.begin(); it != states.end();) {

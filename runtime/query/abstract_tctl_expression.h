@@ -1,7 +1,7 @@
 #ifndef RUNTIME_QUERY_ABSTRACT_TCTL_EXPRESSION_H
 #define RUNTIME_QUERY_ABSTRACT_TCTL_EXPRESSION_H
 
-#include "runtime/query/tctl_expression.h"
+#include "runtime/expressions/tctl_expression.h"
 
 // Base of every formula kind, with the defaults of the two list operations.
 class AbstractTCTLExpression : public TCTLExpression {

@@ -1,7 +1,7 @@
 #include "runtime/query/and_expr.h"
 
+#include "runtime/expressions/tctl_visitor.h"
 #include "runtime/query/or_expr.h"
-#include "runtime/tctl_visitor.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "runtime/query/clock_constraint.h"
 
-#include "runtime/constant.h"
-#include "runtime/product.h"
+#include "runtime/expressions/constant.h"
+#include "runtime/expressions/product.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #ifndef RUNTIME_QUERY_CLOCK_CONSTRAINT_H
 #define RUNTIME_QUERY_CLOCK_CONSTRAINT_H
 
-#include "runtime/expression.h"
+#include "runtime/expressions/expression.h"
 
 #include <cstdint>
 #include <set>

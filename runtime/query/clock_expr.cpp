@@ -1,11 +1,11 @@
 #include "runtime/query/clock_expr.h"
 
-#include "runtime/exceptions.h"
-#include "runtime/limits.h"
-#include "runtime/public_state.h"
+#include "runtime/expressions/public_state.h"
+#include "runtime/expressions/tctl_visitor.h"
+#include "runtime/model/exceptions.h"
+#include "runtime/model/limits.h"
 #include "runtime/query/or_expr.h"
-#include "runtime/region.h"
-#include "runtime/tctl_visitor.h"
+#include "runtime/state/region.h"
 
 #include <cassert>
 #include <utility>

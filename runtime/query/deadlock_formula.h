@@ -1,7 +1,7 @@
 #ifndef RUNTIME_QUERY_DEADLOCK_FORMULA_H
 #define RUNTIME_QUERY_DEADLOCK_FORMULA_H
 
-#include "runtime/query/tctl_expression.h"
+#include "runtime/expressions/tctl_expression.h"
 
 class System;
 

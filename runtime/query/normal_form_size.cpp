@@ -1,8 +1,8 @@
 #include "runtime/query/normal_form_size.h"
 
+#include "runtime/expressions/tctl_expression.h"
+#include "runtime/expressions/tctl_visitor.h"
 #include "runtime/query/clock_expr.h"
-#include "runtime/query/tctl_expression.h"
-#include "runtime/tctl_visitor.h"
 
 #include <limits>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "runtime/query/or_expr.h"
 
-#include "runtime/global_state.h"
+#include "runtime/expressions/tctl_visitor.h"
 #include "runtime/query/and_expr.h"
-#include "runtime/tctl_visitor.h"
+#include "runtime/state/global_state.h"
 
 #include <utility>
 

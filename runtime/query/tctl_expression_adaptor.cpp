@@ -1,7 +1,7 @@
 #include "runtime/query/tctl_expression_adaptor.h"
 
-#include "runtime/not_expression.h"
-#include "runtime/tctl_visitor.h"
+#include "runtime/expressions/not_expression.h"
+#include "runtime/expressions/tctl_visitor.h"
 
 #include <utility>
 

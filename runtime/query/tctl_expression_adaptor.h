@@ -1,7 +1,7 @@
 #ifndef RUNTIME_QUERY_TCTL_EXPRESSION_ADAPTOR_H
 #define RUNTIME_QUERY_TCTL_EXPRESSION_ADAPTOR_H
 
-#include "runtime/expression.h"
+#include "runtime/expressions/expression.h"
 #include "runtime/query/abstract_tctl_expression.h"
 
 // An integer condition as a formula: holds when the expression is not 0.

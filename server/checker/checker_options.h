@@ -1,8 +1,8 @@
 #ifndef SERVER_CHECKER_CHECKER_OPTIONS_H
 #define SERVER_CHECKER_CHECKER_OPTIONS_H
 
-#include "engine/reduction_mode.h"
-#include "engine/search_options.h"
+#include "engine/search/search_options.h"
+#include "engine/step/reduction_mode.h"
 
 #include <optional>
 

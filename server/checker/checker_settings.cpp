@@ -1,8 +1,8 @@
 #include "server/checker/checker_settings.h"
 
-#include "runtime/clock_info.h"
-#include "runtime/global_state.h"
-#include "runtime/region.h"
+#include "runtime/model/clock_info.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/region.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "server/checker/choose_stores.h"
 
-#include "runtime/exceptions.h"
+#include "runtime/model/exceptions.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 #ifndef SERVER_CHECKER_MODEL_CHECKER_H
 #define SERVER_CHECKER_MODEL_CHECKER_H
 
-#include "engine/normalisation_info.h"
+#include "engine/normalisation/normalisation_info.h"
+#include "engine/search/trace_simulation.h"
 #include "engine/stores/list_factory.h"
 #include "engine/trace/trace.h"
-#include "engine/trace/trace_simulation.h"
 #include "engine/trace/trace_store.h"
-#include "runtime/global_state.h"
-#include "runtime/query/tctl_expression.h"
+#include "runtime/expressions/tctl_expression.h"
+#include "runtime/state/global_state.h"
 #include "server/checker/checker_options.h"
 #include "server/checker/checker_settings.h"
 #include "server/checker/tivane_system.h"
-#include "server/query_kind.h"
+#include "server/protocol/query_kind.h"
 
 #include <memory>
 #include <vector>

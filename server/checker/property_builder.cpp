@@ -4,7 +4,7 @@
 #include "modellang/expr_kind.h"
 #include "modellang/grammar/parser.h"
 #include "modellang/type.h"
-#include "runtime/exceptions.h"
+#include "runtime/model/exceptions.h"
 #include "runtime/query/normal_form_size.h"
 #include "runtime/query/or_expr.h"
 

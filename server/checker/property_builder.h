@@ -5,7 +5,7 @@
 #include "modellang/error_collector.h"
 #include "modellang/expression_builder.h"
 #include "modellang/type_checker.h"
-#include "runtime/common_builder.h"
+#include "runtime/builder/common_builder.h"
 #include "server/checker/property_record.h"
 
 #include <cstdint>

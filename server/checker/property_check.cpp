@@ -1,20 +1,20 @@
 #include "server/checker/model_checker.h"
 
-#include "engine/filter_configuration.h"
 #include "engine/liveness/leads_to_checker.h"
 #include "engine/liveness/liveness_checker.h"
-#include "engine/reachability_filter.h"
+#include "engine/search/filter_configuration.h"
+#include "engine/search/reachability_filter.h"
 #include "engine/trace/memory_trace_store.h"
 #include "foundation/settings_keys.h"
-#include "runtime/clock_info.h"
-#include "runtime/exceptions.h"
+#include "runtime/model/clock_info.h"
+#include "runtime/model/exceptions.h"
 #include "runtime/query/or_expr.h"
 #include "server/checker/contains_deadlock.h"
+#include "server/checker/job.h"
 #include "server/checker/property_record.h"
-#include "server/job.h"
-#include "server/server_exceptions.h"
-#include "server/stop_sink.h"
-#include "server/trace_stop_sink.h"
+#include "server/checker/stop_sink.h"
+#include "server/checker/trace_stop_sink.h"
+#include "server/protocol/server_exceptions.h"
 
 #include <memory>
 

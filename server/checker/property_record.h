@@ -2,8 +2,8 @@
 #define SERVER_CHECKER_PROPERTY_RECORD_H
 
 #include "modellang/expr.h"
-#include "runtime/query/tctl_expression.h"
-#include "server/query_kind.h"
+#include "runtime/expressions/tctl_expression.h"
+#include "server/protocol/query_kind.h"
 
 // One accepted query of a text.
 struct PropertyRecord {

@@ -2,10 +2,10 @@
 #define SERVER_CHECKER_TIVANE_SYSTEM_H
 
 #include "foundation/object.h"
-#include "runtime/common_builder.h"
-#include "runtime/const_edge_array.h"
-#include "runtime/process_tables.h"
-#include "runtime/system.h"
+#include "runtime/builder/common_builder.h"
+#include "runtime/model/const_edge_array.h"
+#include "runtime/state/process_tables.h"
+#include "runtime/state/system.h"
 
 #include <utility>
 #include <vector>

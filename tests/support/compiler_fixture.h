@@ -17,15 +17,15 @@
 #include "modellang/load.h"
 #include "modellang/system_records.h"
 #include "modellang/timed_automata_system.h"
-#include "runtime/channel_info.h"
-#include "runtime/clock_info.h"
 #include "runtime/compiler/compiler.h"
 #include "runtime/compiler/program.h"
 #include "runtime/compiler/variable_table.h"
-#include "runtime/exceptions.h"
-#include "runtime/global_state.h"
-#include "runtime/public_state.h"
-#include "runtime/variable_info.h"
+#include "runtime/expressions/public_state.h"
+#include "runtime/model/channel_info.h"
+#include "runtime/model/clock_info.h"
+#include "runtime/model/exceptions.h"
+#include "runtime/model/variable_info.h"
+#include "runtime/state/global_state.h"
 
 #include <climits>
 #include <cstdio>

@@ -8,20 +8,20 @@
 #include "tests/support/runtime_model.h"
 
 #include "diagrams/cdd.h"
-#include "engine/filter_configuration.h"
 #include "engine/liveness/leads_to_checker.h"
 #include "engine/liveness/liveness_checker.h"
-#include "engine/normalisation_info.h"
-#include "engine/reachability_filter.h"
+#include "engine/normalisation/normalisation_info.h"
+#include "engine/search/filter_configuration.h"
+#include "engine/search/reachability_filter.h"
 #include "engine/stores/list_factory.h"
 #include "engine/stores/passed_list.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "engine/trace/memory_trace_store.h"
 #include "foundation/pure_stages.h"
 #include "foundation/settings_keys.h"
-#include "runtime/clock_info.h"
-#include "runtime/global_state.h"
+#include "runtime/model/clock_info.h"
 #include "runtime/query/or_expr.h"
+#include "runtime/state/global_state.h"
 
 #include <cstdlib>
 #include <memory>

@@ -5,11 +5,11 @@
 // scripted behaviour, so that states, edges and systems can be tested without
 // the compiler or the formula classes. Include in tests only.
 
-#include "runtime/exceptions.h"
-#include "runtime/expression.h"
-#include "runtime/expression_visitor.h"
-#include "runtime/public_state.h"
-#include "runtime/query/tctl_expression.h"
+#include "runtime/expressions/expression.h"
+#include "runtime/expressions/expression_visitor.h"
+#include "runtime/expressions/public_state.h"
+#include "runtime/expressions/tctl_expression.h"
+#include "runtime/model/exceptions.h"
 
 #include <functional>
 #include <stdexcept>

@@ -5,13 +5,13 @@
 // locations, edges whose guards, synchronisations and updates are test
 // doubles, and the process-wide tables reset around each test.
 
-#include "runtime/channel_info.h"
-#include "runtime/clock_info.h"
-#include "runtime/edge.h"
-#include "runtime/global_state.h"
-#include "runtime/process.h"
-#include "runtime/system.h"
-#include "runtime/variable_info.h"
+#include "runtime/model/channel_info.h"
+#include "runtime/model/clock_info.h"
+#include "runtime/model/edge.h"
+#include "runtime/model/process.h"
+#include "runtime/model/variable_info.h"
+#include "runtime/state/global_state.h"
+#include "runtime/state/system.h"
 #include "tests/support/model_doubles.h"
 
 #include <string>

@@ -11,12 +11,12 @@
 //   GlobalState* s = m->system->getInitialState();
 //   TCTLExpressionHandle q = m->query("P.s && x < 3");
 
-#include "runtime/channel_info.h"
-#include "runtime/clock_info.h"
-#include "runtime/common_builder.h"
-#include "runtime/query/tctl_expression.h"
-#include "runtime/system.h"
-#include "runtime/variable_info.h"
+#include "runtime/builder/common_builder.h"
+#include "runtime/expressions/tctl_expression.h"
+#include "runtime/model/channel_info.h"
+#include "runtime/model/clock_info.h"
+#include "runtime/model/variable_info.h"
+#include "runtime/state/system.h"
 
 #include "modellang/error_collector.h"
 #include "modellang/load.h"

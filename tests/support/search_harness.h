@@ -6,18 +6,18 @@
 // the waiting list, reuse of the kept search and an optional trace store are
 // chosen at construction; each run hands the goals to a sink.
 
-#include "engine/filter_configuration.h"
-#include "engine/normalisation_info.h"
-#include "engine/reachability_filter.h"
-#include "engine/sorting_random_filter.h"
+#include "engine/normalisation/normalisation_info.h"
+#include "engine/search/filter_configuration.h"
+#include "engine/search/reachability_filter.h"
+#include "engine/search/sorting_random_filter.h"
 #include "engine/stores/list_factory.h"
 #include "engine/stores/passed_waiting_list.h"
 #include "engine/trace/trace_store.h"
 #include "foundation/pure_stages.h"
 #include "foundation/settings_keys.h"
-#include "runtime/clock_info.h"
-#include "runtime/const_edge_array.h"
-#include "runtime/global_state.h"
+#include "runtime/model/clock_info.h"
+#include "runtime/model/const_edge_array.h"
+#include "runtime/state/global_state.h"
 #include "tests/support/runtime_model.h"
 
 #include <memory>

@@ -1,3 +1,0 @@
-#include "engine/reduction_mode.h"
-
-ReductionMode reductionMode = ReductionMode::Conservative;

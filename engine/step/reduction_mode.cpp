@@ -1,0 +1,3 @@
+#include "engine/step/reduction_mode.h"
+
+ReductionMode reductionMode = ReductionMode::Conservative;
