@@ -54,7 +54,8 @@ fi
 # same in both.
 mkdir -p "$oldTree/tests/support"
 for file in "$bench" bench/engine/CMakeLists.txt bench/engine/peak_resident.h \
-            tests/support/families.h tests/support/xml_escape.h; do
+            tests/support/families.h tests/support/xml_escape.h \
+            tests/support/xml_model.h; do
   cp "$here/$file" "$oldTree/$file"
 done
 build "$oldTree"

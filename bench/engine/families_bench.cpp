@@ -23,6 +23,7 @@
 #include "server/checker/model_checker.h"
 #include "server/checker/property_builder.h"
 #include "tests/support/families.h"
+#include "tests/support/xml_model.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -59,16 +60,6 @@ long residentKiB() {
     }
     std::fclose(statm);
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-std::unique_ptr<ZELK::TimedAutomataSystem> loadModel(const std::string& xml) {
-    auto model = std::make_unique<ZELK::TimedAutomataSystem>();
-    ZELK::ErrorCollector errors;
-    ZELK::loadXmlModelText(xml.c_str(), &errors, model.get(), true);
-    if (errors.hasErrors()) {
-        throw std::runtime_error("model does not load: " + errors.errorList().front().message);
-    }
-    return model;
 }
 
 ObjectHandle<Job> makeJob(ModelChecker& checker, const std::string& query) {
@@ -119,7 +110,7 @@ const char* nameOf(Check check) {
 
 void runCheck(benchmark::State& state, const std::string& family, int n, Check check) {
     const families::Family f = families::byName(family, n);
-    std::unique_ptr<ZELK::TimedAutomataSystem> model = loadModel(f.xml);
+    std::unique_ptr<ZELK::TimedAutomataSystem> model = xml_model::load(f.xml);
     CheckerOptions options;
     options.reduction = ReductionMode::Conservative;
     options.passedSize = 1 << 16;

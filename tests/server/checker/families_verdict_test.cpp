@@ -4,6 +4,7 @@
 // goal and an unreachable violation.
 #include "tests/server/checker/checker_fixture.h"
 #include "tests/support/families.h"
+#include "tests/support/xml_model.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,6 @@ struct FamilyQuery {
     char verdict;
 };
 
-std::unique_ptr<ZELK::TimedAutomataSystem> loadXml(const std::string& xml) {
-    auto model = std::make_unique<ZELK::TimedAutomataSystem>();
-    ZELK::ErrorCollector errors;
-    ZELK::loadXmlModelText(xml.c_str(), &errors, model.get(), true);
-    if (errors.hasErrors()) {
-        throw std::runtime_error("model does not load: " + errors.errorList().front().message);
-    }
-    return model;
-}
-
 std::vector<FamilyQuery> queriesOf(const families::Family& f) {
     return {{f.safety, 0, 'T'},   {f.safety, 2, 'T'},    {f.noDeadlock, 0, 'T'},
             {f.leadsTo, 0, 'T'},  {f.reachable, 0, 'T'}, {f.violation, 0, 'F'},
@@ -43,7 +34,7 @@ TEST(FamilyVerdicts, SmallInstancesHaveTheirKnownVerdicts) {
     for (int n = 2; n <= 3; ++n) {
         for (const families::Family& f : {families::fischer(n), families::csmacd(n),
                                           families::trainGate(n), families::criticalRegion(n)}) {
-            std::unique_ptr<ZELK::TimedAutomataSystem> loaded = loadXml(f.xml);
+            std::unique_ptr<ZELK::TimedAutomataSystem> loaded = xml_model::load(f.xml);
             for (const FamilyQuery& q : queriesOf(f)) {
                 SCOPED_TRACE(f.name + " " + std::to_string(n) + ": " + q.query + " extrapolation " +
                              std::to_string(q.extrapolation));
@@ -66,7 +57,7 @@ TEST(FamilyVerdicts, FischerWithoutTheWaitingBoundIsNotSafe) {
     const size_t at = f.xml.find(guard);
     ASSERT_NE(at, std::string::npos);
     f.xml.replace(at, guard.size(), "x &gt; 0 &amp;&amp; id == pid");
-    std::unique_ptr<ZELK::TimedAutomataSystem> loaded = loadXml(f.xml);
+    std::unique_ptr<ZELK::TimedAutomataSystem> loaded = xml_model::load(f.xml);
     ModelCheckerHandle checker(new ModelChecker(loaded.get(), makeOptions(0, 0, 0)));
     EXPECT_EQ(check(*checker, f.safety), 'F');
     EXPECT_EQ(check(*checker, f.violation), 'T');
@@ -80,7 +71,7 @@ TEST(FamilyVerdicts, FischerThatCannotLeaveDeadlocks) {
     const size_t at = f.xml.find(edge);
     ASSERT_NE(at, std::string::npos);
     f.xml.insert(at + edge.size(), "<label kind=\"guard\">id == 0</label>");
-    std::unique_ptr<ZELK::TimedAutomataSystem> loaded = loadXml(f.xml);
+    std::unique_ptr<ZELK::TimedAutomataSystem> loaded = xml_model::load(f.xml);
     ModelCheckerHandle checker(new ModelChecker(loaded.get(), makeOptions(0, 0, 0)));
     EXPECT_EQ(check(*checker, f.noDeadlock), 'F');
     EXPECT_EQ(check(*checker, f.safety), 'T');
